@@ -1,0 +1,10 @@
+#include "CodeTable.h"
+
+namespace kakuren {
+
+void CCodeTable::Reset() {
+    for (int i = 0; i < BYTE_PAIR_COUNT; ++i) m_bytePairs[i] = {BytePlainAt(i), 0};
+    for (int i = 0; i < WORD_PAIR_COUNT; ++i) m_wordPairs[i] = {WordPlainAt(i), 0};
+}
+
+}  // namespace kakuren

@@ -1,0 +1,10 @@
+#include <gtest/gtest.h>
+
+#include "CodeTable.h"
+
+using kakuren::CCodeTable;
+
+TEST(CodeTable, NewTableHasNoKey) {
+    CCodeTable table;
+    EXPECT_FALSE(table.HasKey());
+}
