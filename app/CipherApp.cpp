@@ -1,0 +1,22 @@
+#include "CipherApp.h"
+
+#include "CipherDlg.h"
+#include "PictureDlg.h"
+
+CCipherApp::CCipherApp() {
+    // Message map
+    OnCommand(ID_HELP, &CCipherApp::OnHelpContents);
+}
+
+BOOL CCipherApp::InitInstance() {
+    CSplashDlg splash;
+    splash.DoModal();
+
+    CCipherDlg dlg;
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+    m_pMainWnd = nullptr;
+    return false;
+}
+
+void CCipherApp::OnHelpContents() { WinHelp(0, HELP_FINDER); }

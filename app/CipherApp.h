@@ -1,0 +1,11 @@
+#pragma once
+
+#include "WinApp.h"
+
+class CCipherApp : public CWinApp {
+public:
+    CCipherApp();
+    BOOL InitInstance() override;
+
+    void OnHelpContents();
+};

@@ -1,0 +1,115 @@
+#include "CipherDlg.h"
+
+#include <QDir>
+
+#include "AboutDlg.h"
+#include "PaneText.h"
+#include "Resources.h"
+#include "WinApp.h"
+
+using kakuren::ConvertDirection;
+
+CCipherDlg::CCipherDlg(QWidget* parent)
+    : CDialog(IDD_CIPHER_DIALOG, parent),
+      m_hIcon(platform::LoadIcon(IDR_MAINFRAME)),
+      m_hIconRight(platform::LoadIcon(IDI_RIGHT)),
+      m_hIconLeft(platform::LoadIcon(IDI_LEFT)),
+      m_defaultKeyPath(QDir::current().absoluteFilePath(platform::LoadString(IDS_KEY_FILE_NAME))) {
+    // Message map
+    OnCommand(ID_KEY_NEW, &CCipherDlg::OnKeyNew);
+    OnCommand(IDC_BUTTON_RIGHT, &CCipherDlg::ConvertLeftToRight);
+    OnCommand(ID_CONVERT_RIGHT, &CCipherDlg::ConvertLeftToRight);
+    OnCommand(ID_CONVERT_LEFT, &CCipherDlg::ConvertRightToLeft);
+    OnCommand(IDC_BUTTON_LEFT, &CCipherDlg::ConvertRightToLeft);
+    OnCommand(ID_KEY_LOAD, &CCipherDlg::OnKeyLoad);
+    OnCommand(ID_KEY_SAVE, &CCipherDlg::OnKeySave);
+    OnCommand(ID_EDIT_CLEAR, &CCipherDlg::OnEditClear);
+    OnCommand(ID_EDIT_COPY, &CCipherDlg::OnEditCopy);
+    OnCommand(ID_EDIT_CUT, &CCipherDlg::OnEditCut);
+    OnCommand(ID_EDIT_PASTE, &CCipherDlg::OnEditPaste);
+    OnCommand(ID_APP_ABOUT, &CCipherDlg::OnAbout);
+}
+
+void CCipherDlg::DoDataExchange(CDataExchange* pDX) {
+    DDX_Control(pDX, IDC_BUTTON_LEFT, m_buttonLeft);
+    DDX_Control(pDX, IDC_BUTTON_RIGHT, m_buttonRight);
+    DDX_Control(pDX, IDC_EDIT_RIGHT, m_editRight);
+    DDX_Control(pDX, IDC_EDIT_LEFT, m_editLeft);
+    DDX_Text(pDX, IDC_EDIT_RIGHT, m_strRight);
+    DDX_Text(pDX, IDC_EDIT_LEFT, m_strLeft);
+}
+
+BOOL CCipherDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+
+    // The About item at the end of the window menu.
+    if (CMenu* systemMenu = GetSystemMenu(false)) {
+        const QString about = platform::LoadString(IDS_ABOUTBOX);
+        if (!about.isEmpty()) {
+            systemMenu->AppendMenu(MF_SEPARATOR);
+            systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
+        }
+    }
+
+    SetIcon(m_hIcon, true);
+    SetIcon(m_hIcon, false);
+    m_buttonRight.SetIcon(m_hIconRight);
+    m_buttonLeft.SetIcon(m_hIconLeft);
+
+    LoadKey(true);
+    return true;
+}
+
+void CCipherDlg::OnSysCommand(UINT id, long lParam) {
+    if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg dlgAbout;
+        dlgAbout.DoModal();
+    } else {
+        CDialog::OnSysCommand(id, lParam);
+    }
+}
+
+void CCipherDlg::OnDestroy() {
+    WinHelp(0, HELP_QUIT);
+    CDialog::OnDestroy();
+}
+
+void CCipherDlg::OnAbout() {
+    CAboutDlg dlgAbout;
+    dlgAbout.DoModal();
+}
+
+void CCipherDlg::ConvertLeftToRight() {
+    UpdateData(true);
+    Convert(m_strLeft, m_strRight, ConvertDirection::ToCipher);
+}
+
+void CCipherDlg::ConvertRightToLeft() {
+    UpdateData(true);
+    Convert(m_strRight, m_strLeft, ConvertDirection::ToPlain);
+}
+
+void CCipherDlg::Convert(const QString& source, QString& destination,
+                         ConvertDirection direction) {
+    if (source.isEmpty()) {
+        AfxMessageBox(QStringLiteral("文字を入れてください。"), MB_OK, 0);
+        return;
+    }
+    if (!m_codeTable.HasKey()) {
+        destination = source;
+        UpdateData(false);
+        return;
+    }
+    destination = ConvertPaneText(m_codeTable, source, direction);
+    UpdateData(false);
+}
+
+void CCipherDlg::OnEditClear() { SendToFocusedPane(WM_CLEAR); }
+void CCipherDlg::OnEditCopy() { SendToFocusedPane(WM_COPY); }
+void CCipherDlg::OnEditCut() { SendToFocusedPane(WM_CUT); }
+void CCipherDlg::OnEditPaste() { SendToFocusedPane(WM_PASTE); }
+
+void CCipherDlg::SendToFocusedPane(UINT message) {
+    if (GetDlgCtrlID(GetFocus()) == IDC_EDIT_LEFT) m_editLeft.SendMessage(message, 0, 0);
+    if (GetDlgCtrlID(GetFocus()) == IDC_EDIT_RIGHT) m_editRight.SendMessage(message, 0, 0);
+}

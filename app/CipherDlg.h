@@ -1,0 +1,57 @@
+// The main window: two panes, plain text on the left and cipher text on the right.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+#include "CodeTable.h"
+#include "ConvertText.h"
+#include "Dialog.h"
+#include "resource.h"
+
+class CCipherDlg : public CDialog {
+public:
+    explicit CCipherDlg(QWidget* parent = nullptr);
+
+    // For tests and the key commands: the one key of the program.
+    const kakuren::CCodeTable& codeTable() const { return m_codeTable; }
+    const QString& defaultKeyPath() const { return m_defaultKeyPath; }
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnSysCommand(UINT id, long lParam) override;
+    void OnDestroy() override;
+
+private:
+    void ConvertLeftToRight();
+    void ConvertRightToLeft();
+    void Convert(const QString& source, QString& destination, kakuren::ConvertDirection direction);
+    void OnKeyNew();
+    void OnKeyLoad();
+    void OnKeySave();
+    void OnEditClear();
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    void SendToFocusedPane(UINT message);
+    void OnAbout();
+
+    // Key files: the default one, or one the user picks. Failures reach the user in words and
+    // leave the key in force as it was.
+    bool LoadKey(bool useDefaultName);
+    bool SaveKey(bool useDefaultName);
+
+    kakuren::CCodeTable m_codeTable;
+    CEdit m_editLeft;
+    CEdit m_editRight;
+    CButton m_buttonLeft;
+    CButton m_buttonRight;
+    QString m_strRight;
+    QString m_strLeft;
+    QIcon m_hIcon;
+    QIcon m_hIconRight;
+    QIcon m_hIconLeft;
+    // "CODE.TBL" in the folder the program started in; no dialog moves it.
+    QString m_defaultKeyPath;
+};

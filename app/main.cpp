@@ -1,0 +1,5 @@
+#include "CipherApp.h"
+
+CCipherApp theApp;
+
+int main(int argc, char** argv) { return AfxWinMain(argc, argv); }

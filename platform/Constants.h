@@ -1,0 +1,35 @@
+// Numbers the program's resources and handlers agree on.
+#pragma once
+
+#include <QtGlobal>
+
+using BOOL = bool;
+using UINT = unsigned int;
+
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int ID_HELP = 57670;
+
+constexpr UINT MB_OK = 0x0000;
+constexpr UINT MB_ICONSTOP = 0x0010;
+constexpr UINT MB_ICONEXCLAMATION = 0x0030;
+constexpr UINT MB_ICONINFORMATION = 0x0040;
+
+constexpr UINT HELP_QUIT = 2;
+constexpr UINT HELP_FINDER = 11;
+
+// Messages an edit control carries out on itself.
+constexpr UINT WM_CUT = 0x0300;
+constexpr UINT WM_COPY = 0x0301;
+constexpr UINT WM_PASTE = 0x0302;
+constexpr UINT WM_CLEAR = 0x0303;
+
+// System (window menu) commands.
+constexpr UINT SC_MINIMIZE = 0xF020;
+constexpr UINT SC_CLOSE = 0xF060;
+
+constexpr UINT MF_STRING = 0x0000;
+constexpr UINT MF_SEPARATOR = 0x0800;
+
+// String of the framework's own: shown when help cannot be opened.
+constexpr int AFX_IDP_FAILED_TO_LAUNCH_HELP = 61703;

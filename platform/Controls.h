@@ -1,0 +1,49 @@
+// Wrappers that bind a member to one control of a dialog, and the data exchange between them.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+#include "Constants.h"
+
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+class CDialog;
+
+// The control number a dialog template gave a widget; -1 for none.
+int GetDlgCtrlID(const QWidget* widget);
+
+// The widget that has the keyboard focus, or null.
+QWidget* GetFocus();
+
+class CEdit {
+public:
+    void Attach(QWidget* widget);
+    QPlainTextEdit* widget() const { return m_edit; }
+    // Cut, copy, paste or clear, carried out by the pane on its own selection.
+    void SendMessage(UINT message, int wParam = 0, int lParam = 0);
+
+private:
+    QPlainTextEdit* m_edit = nullptr;
+};
+
+class CButton {
+public:
+    void Attach(QWidget* widget);
+    QPushButton* widget() const { return m_button; }
+    void SetIcon(const QIcon& icon);
+
+private:
+    QPushButton* m_button = nullptr;
+};
+
+struct CDataExchange {
+    bool m_bSaveAndValidate;  // true: controls to members
+    CDialog* m_pDlgWnd;
+};
+
+void DDX_Control(CDataExchange* pDX, int id, CEdit& edit);
+void DDX_Control(CDataExchange* pDX, int id, CButton& button);
+// A pane whose text already equals the string is left alone, so its caret and selection stay.
+void DDX_Text(CDataExchange* pDX, int id, QString& value);

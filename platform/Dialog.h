@@ -1,0 +1,98 @@
+// A modal dialog built from a numbered template, with commands routed by number.
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "Constants.h"
+#include "Controls.h"
+#include "DialogTemplate.h"
+
+class QEventLoop;
+class QMenu;
+class QMenuBar;
+
+// The window menu of a dialog: opened with Alt+Space; its items send system commands.
+class CMenu {
+public:
+    explicit CMenu(QMenu* menu) : m_menu(menu) {}
+    void AppendMenu(UINT flags, UINT id = 0, const QString& text = {});
+    QMenu* menu() const { return m_menu; }
+
+private:
+    QMenu* m_menu;
+};
+
+class CDialog : public QDialog {
+public:
+    explicit CDialog(int templateId, QWidget* parent = nullptr);
+    ~CDialog() override;
+
+    // Builds the window, runs it until EndDialog and returns the result: IDOK, IDCANCEL, or -1
+    // when the window cannot be built. The owner (the main window) takes no input meanwhile.
+    virtual int DoModal();
+    void EndDialog(int result);
+
+    BOOL UpdateData(BOOL saveAndValidate = true);
+
+    // Routes a command: this window's own map, then the dialog's (OK, Cancel), then the
+    // application's. A command that no map holds does nothing. Returns whether one ran.
+    bool SendCommand(int id);
+    void SendSysCommand(UINT id);
+
+    QWidget* GetDlgItem(int id) const;
+    CMenu* GetSystemMenu(BOOL revert);
+    void SetIcon(const QIcon& icon, BOOL bigIcon);
+    UINT SetTimer(UINT id, UINT elapse);
+    void WinHelp(unsigned long data, UINT command);
+
+    // Builds the window from the template without running it (a modal run does this itself).
+    bool Create();
+    const platform::DialogUnits& units() const { return m_units; }
+    const platform::DialogTemplate& dialogTemplate() const { return m_template; }
+
+protected:
+    virtual BOOL OnInitDialog();
+    virtual void DoDataExchange(CDataExchange* /*pDX*/) {}
+    virtual void OnOK();
+    virtual void OnCancel();
+    virtual void OnTimer(UINT /*idEvent*/) {}
+    virtual void OnSysCommand(UINT id, long lParam);
+    virtual void OnDestroy();
+
+    // An entry of this window's message map.
+    template <typename Dialog>
+    void OnCommand(int id, void (Dialog::*handler)()) {
+        m_messageMap.emplace_back(id, [this, handler] { (static_cast<Dialog*>(this)->*handler)(); });
+    }
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    void accept() override;
+
+private:
+    void BuildControls(QWidget* client);
+    void CenterWindow(QWidget* owner);
+    void ShowSystemMenu();
+
+    int m_templateId;
+    platform::DialogTemplate m_template;
+    platform::DialogUnits m_units{1, 1};
+    bool m_created = false;
+    QWidget* m_client = nullptr;
+    QMenuBar* m_menuBar = nullptr;
+    QMenu* m_systemMenu = nullptr;
+    std::unique_ptr<CMenu> m_systemMenuWrapper;
+    std::vector<std::pair<int, std::function<void()>>> m_messageMap;
+    QHash<int, UINT> m_timers;  // Qt's timer id to ours
+    QEventLoop* m_loop = nullptr;
+    bool m_ended = false;
+    int m_result = IDCANCEL;
+};

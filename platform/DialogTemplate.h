@@ -1,0 +1,55 @@
+// Dialog templates: a window and its controls laid out in dialog units.
+#pragma once
+
+#include <QFont>
+#include <QJsonObject>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace platform {
+
+struct ControlTemplate {
+    int id = -1;
+    QString className;  // EDIT, BUTTON or STATIC
+    QRect rect;         // dialog units
+    QString text;
+    QStringList style;
+    bool Has(const char* flag) const { return style.contains(QLatin1String(flag)); }
+};
+
+struct DialogTemplate {
+    QString caption;
+    QRect rect;  // dialog units
+    QString fontFace;
+    int fontPoints = 9;
+    int menu = 0;  // 0: none
+    QStringList style;
+    QStringList exStyle;
+    std::vector<ControlTemplate> controls;
+    bool Has(const char* flag) const { return style.contains(QLatin1String(flag)); }
+};
+
+DialogTemplate ParseDialogTemplate(const QJsonObject& json);
+
+// Dialog units to pixels, from the dialog font's base units: horizontally the average width of
+// A-Z and a-z, vertically the font's height; x times that over 4, y times that over 8.
+class DialogUnits {
+public:
+    explicit DialogUnits(const QFont& font);
+    DialogUnits(int baseX, int baseY) : m_baseX(baseX), m_baseY(baseY) {}
+
+    int X(int units) const { return MulDiv(units, m_baseX, 4); }
+    int Y(int units) const { return MulDiv(units, m_baseY, 8); }
+    QRect ToPixels(const QRect& units) const;
+    int baseX() const { return m_baseX; }
+    int baseY() const { return m_baseY; }
+
+private:
+    static int MulDiv(int a, int b, int c) { return (2 * a * b + c) / (2 * c); }
+    int m_baseX;
+    int m_baseY;
+};
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+#include "Help.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QUrl>
+
+namespace platform {
+
+namespace {
+QPointer<QTextBrowser> g_helpWindow;
+}
+
+QStringList HelpFileCandidates() {
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    const QString base = program.suffix().isEmpty()
+                             ? program.filePath()
+                             : program.path() + QLatin1Char('/') + program.completeBaseName();
+    QStringList candidates{base + QStringLiteral(".HLP")};
+#ifdef KAKUREN_DATADIR
+    candidates << QStringLiteral(KAKUREN_DATADIR "/") + program.completeBaseName() +
+                      QStringLiteral(".HLP");
+#endif
+    return candidates;
+}
+
+bool ShowHelp() {
+    for (const QString& candidate : HelpFileCandidates()) {
+        const QFileInfo file(candidate);
+        if (!file.isFile() || !file.isReadable()) continue;
+        if (!g_helpWindow) {
+            g_helpWindow = new QTextBrowser;
+            g_helpWindow->setAttribute(Qt::WA_DeleteOnClose);
+            g_helpWindow->setObjectName(QStringLiteral("HelpWindow"));
+            g_helpWindow->setOpenExternalLinks(false);
+            g_helpWindow->resize(640, 560);
+        }
+        g_helpWindow->setSearchPaths({file.absolutePath()});
+        g_helpWindow->setSource(QUrl::fromLocalFile(file.absoluteFilePath()),
+                                QTextDocument::HtmlResource);
+        g_helpWindow->setWindowTitle(g_helpWindow->documentTitle());
+        g_helpWindow->show();
+        g_helpWindow->raise();
+        g_helpWindow->activateWindow();
+        return true;
+    }
+    return false;
+}
+
+void CloseHelp() {
+    if (g_helpWindow) g_helpWindow->close();
+}
+
+bool IsHelpOpen() { return g_helpWindow && g_helpWindow->isVisible(); }
+
+}  // namespace platform

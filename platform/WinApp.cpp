@@ -1,0 +1,54 @@
+#include "WinApp.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "Dialog.h"
+#include "Resources.h"
+
+namespace {
+CWinApp* g_app = nullptr;
+}
+
+CWinApp::CWinApp() { g_app = this; }
+
+CWinApp::~CWinApp() {
+    if (g_app == this) g_app = nullptr;
+}
+
+CWinApp* AfxGetApp() { return g_app; }
+
+bool CWinApp::OnCmdMsg(int id) {
+    for (const auto& [entry, handler] : m_messageMap) {
+        if (entry == id) {
+            handler();
+            return true;
+        }
+    }
+    return false;
+}
+
+void CWinApp::WinHelp(unsigned long data, UINT command) {
+    if (m_pMainWnd != nullptr) m_pMainWnd->WinHelp(data, command);
+}
+
+int AfxWinMain(int argc, char** argv) {
+    QApplication application(argc, argv);
+    platform::InstallFontSubstitutes();
+    if (g_app != nullptr) g_app->InitInstance();
+    return 0;
+}
+
+int AfxMessageBox(const QString& text, UINT type, UINT /*helpContext*/) {
+    QMessageBox::Icon icon = QMessageBox::Warning;  // the exclamation mark
+    switch (type & 0xF0) {
+        case MB_ICONSTOP: icon = QMessageBox::Critical; break;
+        case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
+        default: break;
+    }
+    QMessageBox box(icon, QApplication::applicationName(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("AfxMessageBox"));
+    box.exec();
+    return IDOK;
+}

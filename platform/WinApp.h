@@ -1,0 +1,45 @@
+// The application object: starts the program and holds the last link of command routing.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "Constants.h"
+
+class CDialog;
+
+class CWinApp {
+public:
+    CWinApp();
+    virtual ~CWinApp();
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+
+    virtual BOOL InitInstance() = 0;
+
+    // The application's message map; returns whether an entry ran.
+    bool OnCmdMsg(int id);
+    // Hands a help request to the main window.
+    void WinHelp(unsigned long data, UINT command);
+
+    CDialog* m_pMainWnd = nullptr;
+
+protected:
+    template <typename App>
+    void OnCommand(int id, void (App::*handler)()) {
+        m_messageMap.emplace_back(id, [this, handler] { (static_cast<App*>(this)->*handler)(); });
+    }
+
+private:
+    std::vector<std::pair<int, std::function<void()>>> m_messageMap;
+};
+
+CWinApp* AfxGetApp();
+
+// The program's entry: sets up Qt, then runs the application object's start-up.
+int AfxWinMain(int argc, char** argv);
+
+// A message box captioned with the program's name. MB_OK alone shows the exclamation icon.
+int AfxMessageBox(const QString& text, UINT type = MB_OK, UINT helpContext = 0);
