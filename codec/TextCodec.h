@@ -1,6 +1,8 @@
 // Unicode text to code page 932 bytes and back, for the panes and the command line.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,43 @@ struct EncodedText {
 // UTF-8 in; invalid UTF-8 sequences are kept aside as U+FFFD.
 EncodedText EncodeText(std::string_view utf8);
 // UTF-8 out. Byte runs are decoded; 0x81 0x7F and 0x83 0x7F become U+F8F0 and U+F8F1.
+// Bytes that are not CP932 at all (text enciphered with a valid key holds none, but any bytes
+// are taken) become one U+FFFD for each undecodable byte; Utf8.h (DecodeCp932) tells which.
 std::string DecodeText(const EncodedText& text);
+
+// ---------------------------------------------------------------------------------------------
+// Below: the pieces behind EncodeText and DecodeText, for streaming (the command line) and tests.
+
+// The two codes of the code set that code page 932 cannot show (table positions 232 and
+// 146) stand in text for these two private-use characters, outside CP932's own user-defined
+// range U+E000..U+E757, and turn back into the same bytes on the way in. Part of the format:
+// never change them.
+inline constexpr char32_t kUnshownSymbolChar = 0xF8F0;    // 0x81 0x7F
+inline constexpr char32_t kUnshownKatakanaChar = 0xF8F1;  // 0x83 0x7F
+inline constexpr std::uint16_t kUnshownSymbolCode = 0x817F;
+inline constexpr std::uint16_t kUnshownKatakanaCode = 0x837F;
+
+// Lookup tables of code page 932, made once per process on first use by asking glibc's iconv
+// ("CP932") about every character, plus the two codes above. iconv is the authority; the tables
+// only remember its answers (tests/codec checks them against iconv on every character).
+struct Cp932Tables {
+    // encode: the character passes through unconverted (CP932 lacks it, or maps it one way only).
+    static constexpr std::uint16_t kKept = 0xFFFF;
+    // decodeByte: a lead byte, whose character needs the byte after it.
+    static constexpr std::uint16_t kLeadByte = 0xFFFF;
+    // decodeByte, decodePair: not a character of CP932.
+    static constexpr std::uint16_t kUndecodable = 0xFFFE;
+
+    // BMP code point -> CP932 code: a single byte as its value (0x00..0xDF), a pair as
+    // lead byte * 0x100 + trail byte; kKept. Characters above the BMP are all kept.
+    std::array<std::uint16_t, 0x10000> encode;
+    // Single byte -> code point (all of CP932 lies in the BMP); kLeadByte; kUndecodable.
+    std::array<std::uint16_t, 0x100> decodeByte;
+    // Lead byte * 0x100 + next byte -> code point; kUndecodable.
+    std::array<std::uint16_t, 0x10000> decodePair;
+};
+
+// Throws std::runtime_error if iconv has no "CP932" (glibc's gconv modules are missing).
+const Cp932Tables& GetCp932Tables();
 
 }  // namespace kakuren

@@ -1,0 +1,586 @@
+// kakuren-cli: enciphers and deciphers text with a KAKUREN key file, makes and checks key files.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ChunkSize.h"
+#include "CodeTable.h"
+#include "ConvertText.h"
+#include "KeyFile.h"
+#include "TextCodec.h"
+#include "Utf8.h"
+#include "Utf8Converter.h"
+
+namespace {
+
+using namespace kakuren;
+using kakuren::cli::kChunkSize;
+
+constexpr char kUsage[] =
+    "Usage:\n"
+    "  kakuren-cli encipher --key FILE [--encoding utf-8|cp932] [INPUT] [--output OUT]\n"
+    "  kakuren-cli decipher --key FILE [--encoding utf-8|cp932] [INPUT] [--output OUT]\n"
+    "  kakuren-cli newkey [--force] FILE\n"
+    "  kakuren-cli checkkey FILE\n"
+    "  kakuren-cli --help\n"
+    "  kakuren-cli --version\n"
+    "\n"
+    "encipher, decipher\n"
+    "    Convert text with the key in the key file FILE. INPUT is a file, or standard input\n"
+    "    when it is left out or \"-\"; the result goes to standard output (also for OUT \"-\"),\n"
+    "    or to the file OUT, which is written whole or not at all.\n"
+    "    --encoding utf-8  the text is UTF-8 (the default); characters that code page 932\n"
+    "                      lacks pass through unchanged\n"
+    "    --encoding cp932  the text is code page 932 (Shift_JIS) bytes, converted as they\n"
+    "                      are; shift_jis, sjis and windows-31j name it too\n"
+    "newkey\n"
+    "    Write a fresh random key to FILE (a new file gets mode 0600). An existing file is\n"
+    "    replaced only with --force.\n"
+    "checkkey\n"
+    "    Tell whether FILE holds a valid key.\n"
+    "\n"
+    "Exit status: 0 done (checkkey: a valid key), 1 failed, 2 wrong usage.\n";
+
+void Report(const std::string& message) {
+    const std::string line = "kakuren-cli: " + message + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+int UsageError(const std::string& message) {
+    Report(message);
+    std::fputs("Try 'kakuren-cli --help'.\n", stderr);
+    return 2;
+}
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The temporary output file, removed if a signal ends the program before it is renamed.
+
+std::string g_tempPath;                      // set before g_tempActive, cleared after
+volatile sig_atomic_t g_tempActive = 0;
+
+extern "C" void RemoveTempAndDie(int signal) {
+    if (g_tempActive) ::unlink(g_tempPath.c_str());
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void InstallSignalHandlers() {
+    // An over-size write is an error to report (EFBIG), not a reason to die.
+    ::signal(SIGXFSZ, SIG_IGN);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old{};
+        ::sigaction(sig, nullptr, &old);
+        if (old.sa_handler == SIG_IGN) continue;  // nohup and the like: stay ignored
+        struct sigaction action{};
+        action.sa_handler = RemoveTempAndDie;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(sig, &action, nullptr);
+    }
+}
+
+class SignalBlock {
+public:
+    SignalBlock() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+        ::sigprocmask(SIG_BLOCK, &set, &m_old);
+    }
+    ~SignalBlock() { ::sigprocmask(SIG_SETMASK, &m_old, nullptr); }
+    SignalBlock(const SignalBlock&) = delete;
+    SignalBlock& operator=(const SignalBlock&) = delete;
+
+private:
+    sigset_t m_old;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Input and output.
+
+struct Input {
+    int fd = 0;
+    std::string name = "standard input";
+
+    bool Open(const std::string& path) {
+        if (path.empty() || path == "-") return true;
+        name = path;
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            Report(path + ": cannot open: " + ErrnoText(errno));
+            return false;
+        }
+        return true;
+    }
+    ~Input() {
+        if (fd > 0) ::close(fd);
+    }
+
+    // Reads until `size` bytes are in or the input ends, so that chunks are whole whether the
+    // input is a file or a pipe; from a terminal, what has been typed so far. Returns false on
+    // a read error, reported.
+    bool ReadFull(std::uint8_t* buffer, std::size_t size, std::size_t& got, bool& end) {
+        got = 0;
+        end = false;
+        if (m_terminal < 0) m_terminal = ::isatty(fd) ? 1 : 0;
+        while (got < size && !(m_terminal == 1 && got > 0)) {
+            const ssize_t n = ::read(fd, buffer + got, size - got);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                Report(name + ": cannot read: " + ErrnoText(errno));
+                return false;
+            }
+            if (n == 0) {
+                end = true;
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    int m_terminal = -1;  // not yet known
+};
+
+// Standard output, or a file written atomically: a temporary file in the same folder, synced
+// and renamed over the target only when everything is written. A target that exists and is no
+// regular file (/dev/null, a named pipe) is written directly.
+class Output {
+public:
+    Output() = default;
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+    ~Output() { Abort(); }
+
+    bool Open(const std::string& path) {
+        if (path.empty() || path == "-") return true;  // standard output
+        m_name = path;
+        m_target = path;
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            // Replace the file the link points to, not the link.
+            if (char* real = ::realpath(path.c_str(), nullptr)) {
+                m_target = real;
+                std::free(real);
+            }
+        }
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode_t mode = 0666 & ~mask;
+        if (::stat(m_target.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) {
+                Report(m_name + ": cannot write: " + ErrnoText(EISDIR));
+                return false;
+            }
+            if (!S_ISREG(st.st_mode)) {
+                m_fd = ::open(m_target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                if (m_fd < 0) {
+                    Report(m_name + ": cannot open: " + ErrnoText(errno));
+                    return false;
+                }
+                return true;
+            }
+            // As for key files: the owner's read-only bit is respected, even where the folder
+            // would let the file be replaced.
+            if ((st.st_mode & S_IWUSR) == 0) {
+                Report(m_name + ": the file is read-only; it was not replaced");
+                return false;
+            }
+            mode = st.st_mode & 07777;
+        }
+
+        const std::string folder = FolderOf(m_target);
+        std::string temp = folder + "/.kakuren-cli-XXXXXX";
+        {
+            SignalBlock block;
+            m_fd = ::mkostemp(temp.data(), O_CLOEXEC);
+            if (m_fd >= 0) {
+                g_tempPath = temp;
+                g_tempActive = 1;
+            }
+        }
+        if (m_fd < 0) {
+            Report(m_name + ": cannot create a temporary file in " + folder + ": " +
+                   ErrnoText(errno));
+            return false;
+        }
+        m_atomic = true;
+        if (::fchmod(m_fd, mode) != 0) {
+            Report(m_name + ": cannot set the mode of the temporary file: " + ErrnoText(errno));
+            Abort();
+            return false;
+        }
+        return true;
+    }
+
+    bool Write(const std::uint8_t* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::write(m_fd, data, size);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                Report(m_name + ": cannot write: " + ErrnoText(errno));
+                return false;
+            }
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    bool Commit() {
+        if (m_fd == STDOUT_FILENO) return true;
+        if (!m_atomic) {
+            const int fd = m_fd;
+            m_fd = STDOUT_FILENO;
+            if (::close(fd) != 0) {
+                Report(m_name + ": cannot write: " + ErrnoText(errno));
+                return false;
+            }
+            return true;
+        }
+        if (::fsync(m_fd) != 0) {
+            Report(m_name + ": cannot write: " + ErrnoText(errno));
+            Abort();
+            return false;
+        }
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0) {
+            Report(m_name + ": cannot write: " + ErrnoText(errno));
+            Abort();
+            return false;
+        }
+        {
+            SignalBlock block;
+            if (::rename(g_tempPath.c_str(), m_target.c_str()) != 0) {
+                const int error = errno;
+                ::unlink(g_tempPath.c_str());
+                g_tempActive = 0;
+                m_atomic = false;
+                Report(m_name + ": cannot replace: " + ErrnoText(error));
+                return false;
+            }
+            g_tempActive = 0;
+        }
+        m_atomic = false;
+        // Make the rename itself durable.
+        const int dir = ::open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        return true;
+    }
+
+    // Drops a temporary file; an existing target stays as it was.
+    void Abort() {
+        if (m_atomic) {
+            if (m_fd >= 0) ::close(m_fd);
+            m_fd = -1;
+            SignalBlock block;
+            ::unlink(g_tempPath.c_str());
+            g_tempActive = 0;
+            m_atomic = false;
+        } else if (m_fd != STDOUT_FILENO && m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = STDOUT_FILENO;
+        }
+    }
+
+private:
+    int m_fd = STDOUT_FILENO;
+    bool m_atomic = false;
+    std::string m_name = "standard output";
+    std::string m_target;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Conversion.
+
+bool LoadKey(const std::string& path, CCodeTable& table) {
+    const KeyFileStatus status = ReadKeyFile(path, table);
+    if (!status.ok()) {
+        Report(DescribeEnglish(status, path));
+        return false;
+    }
+    if (!table.HasKey()) {
+        Report(path +
+               ": the file holds no key (all its bytes are zero); refusing to pass the text "
+               "through unconverted. Make a key with 'kakuren-cli newkey FILE'");
+        return false;
+    }
+    return true;
+}
+
+bool ConvertBytes(const TextConverter& converter, Input& input, Output& output) {
+    // One byte more than a chunk for a lead byte carried over from the chunk before.
+    std::vector<std::uint8_t> source(kChunkSize + 1);
+    std::vector<std::uint8_t> result(kChunkSize + 1);
+    std::size_t carry = 0;
+    for (;;) {
+        std::size_t got;
+        bool end;
+        if (!input.ReadFull(source.data() + carry, kChunkSize, got, end)) return false;
+        const std::size_t size = carry + got;
+        const auto r = converter.Convert(source.data(), size, end, result.data());
+        if (!output.Write(result.data(), r.written)) return false;
+        carry = size - r.consumed;
+        std::memmove(source.data(), source.data() + r.consumed, carry);
+        if (end) return true;
+    }
+}
+
+std::string Hex(std::uint8_t byte) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", byte);
+    return text;
+}
+
+bool ConvertUtf8(Utf8Converter& converter, Input& input, Output& output) {
+    // Three bytes more than a chunk for a character carried over from the chunk before.
+    std::vector<std::uint8_t> source(kChunkSize + 3);
+    std::vector<std::uint8_t> result(Utf8Converter::MaxOutput(source.size()));
+    std::uint64_t offset = 0;  // of source[0] in the input
+    std::size_t carry = 0;
+    for (;;) {
+        std::size_t got;
+        bool end;
+        if (!input.ReadFull(source.data() + carry, kChunkSize, got, end)) return false;
+        const std::size_t size = carry + got;
+        const auto r = converter.Convert(source.data(), size, end, result.data());
+        if (!output.Write(result.data(), r.written)) return false;
+        if (r.invalid) {
+            const std::uint8_t* bad = source.data() + r.consumed;
+            const std::size_t left = size - r.consumed;
+            const utf8::Step step = utf8::Decode(bad, left);
+            std::string bytes;
+            const std::size_t shown = std::min(left, step.length + 1);
+            for (std::size_t i = 0; i < shown; ++i) {
+                if (i > 0) bytes += ' ';
+                bytes += Hex(bad[i]);
+            }
+            const bool truncated = step.kind == utf8::Step::Kind::Truncated;
+            Report(input.name + ": invalid UTF-8 at byte offset " +
+                   std::to_string(offset + r.consumed) + " (" + bytes +
+                   (truncated ? ", cut off by the end of the input" : "") +
+                   "); for Shift_JIS text use --encoding cp932");
+            return false;
+        }
+        offset += r.consumed;
+        carry = size - r.consumed;
+        std::memmove(source.data(), source.data() + r.consumed, carry);
+        if (end) return true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands.
+
+struct Options {
+    std::optional<std::string> key;
+    std::optional<std::string> encoding;
+    std::optional<std::string> output;
+    bool force = false;
+    std::vector<std::string> files;
+};
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// Parses the arguments after the command. Returns -1 to go on, else the exit status.
+int ParseOptions(const std::string& command, int argc, char** argv, Options& options) {
+    const bool converts = command == "encipher" || command == "decipher";
+    bool onlyFiles = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (onlyFiles || arg == "-" || arg.empty() || arg[0] != '-') {
+            options.files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            onlyFiles = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        const auto equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        std::optional<std::string>* slot = nullptr;
+        if (converts && name == "--key") slot = &options.key;
+        if (converts && name == "--encoding") slot = &options.encoding;
+        if (converts && name == "--output") slot = &options.output;
+        if (slot != nullptr) {
+            if (slot->has_value()) return UsageError("option " + name + " given twice");
+            std::string value;
+            if (equals != std::string::npos) {
+                value = arg.substr(equals + 1);
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                return UsageError("option " + name + " needs a value");
+            }
+            if (value.empty()) return UsageError("option " + name + " needs a value");
+            *slot = value;
+        } else if (command == "newkey" && arg == "--force") {
+            options.force = true;
+        } else {
+            return UsageError("unknown option '" + arg + "' for " + command);
+        }
+    }
+    return -1;
+}
+
+int RunConvert(const std::string& command, const Options& options) {
+    if (!options.key) return UsageError(command + ": --key FILE is required");
+    if (options.files.size() > 1) return UsageError(command + ": more than one input file");
+    bool utf8Mode = true;
+    if (options.encoding) {
+        const std::string e = Lower(*options.encoding);
+        if (e == "cp932" || e == "shift_jis" || e == "sjis" || e == "windows-31j") {
+            utf8Mode = false;
+        } else if (e != "utf-8" && e != "utf8") {
+            return UsageError("unknown encoding '" + *options.encoding +
+                              "' (use utf-8 or cp932)");
+        }
+    }
+    const auto direction =
+        command == "encipher" ? ConvertDirection::ToCipher : ConvertDirection::ToPlain;
+
+    CCodeTable table;
+    if (!LoadKey(*options.key, table)) return 1;
+    const TextConverter converter(table, direction);
+    std::optional<Utf8Converter> utf8Converter;
+    if (utf8Mode) {
+        try {
+            utf8Converter.emplace(converter);
+        } catch (const std::exception& error) {
+            Report(error.what());
+            return 1;
+        }
+    }
+
+    Input input;
+    if (!input.Open(options.files.empty() ? std::string() : options.files[0])) return 1;
+    Output output;
+    if (!output.Open(options.output.value_or(std::string()))) return 1;
+    const bool ok = utf8Mode ? ConvertUtf8(*utf8Converter, input, output)
+                             : ConvertBytes(converter, input, output);
+    if (!ok) {
+        output.Abort();
+        return 1;
+    }
+    return output.Commit() ? 0 : 1;
+}
+
+int RunNewKey(const Options& options) {
+    if (options.files.size() != 1) return UsageError("newkey: give exactly one FILE");
+    const std::string& path = options.files[0];
+    CCodeTable table;
+    try {
+        table.GenerateKey();
+    } catch (const std::exception& error) {
+        Report(std::string("cannot make a key: ") + error.what());
+        return 1;
+    }
+    bool placeholder = false;
+    if (!options.force) {
+        // Claim the name first (O_EXCL), so that a file that appears meanwhile is never
+        // replaced; WriteKeyFile then replaces our empty placeholder atomically.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                Report(path + ": already exists; it was not replaced (use --force to replace it)");
+            } else {
+                Report(path + ": cannot create: " + ErrnoText(errno));
+            }
+            return 1;
+        }
+        ::fchmod(fd, 0600);  // whatever the umask
+        ::close(fd);
+        placeholder = true;
+    }
+    const KeyFileStatus status = WriteKeyFile(path, table);
+    if (!status.ok()) {
+        if (placeholder) ::unlink(path.c_str());
+        Report(DescribeEnglish(status, path));
+        return 1;
+    }
+    return 0;
+}
+
+int RunCheckKey(const Options& options) {
+    if (options.files.size() != 1) return UsageError("checkkey: give exactly one FILE");
+    const std::string& path = options.files[0];
+    CCodeTable table;
+    const KeyFileStatus status = ReadKeyFile(path, table);
+    if (!status.ok()) {
+        Report(DescribeEnglish(status, path));
+        return 1;
+    }
+    if (!table.HasKey()) {
+        Report(path + ": holds no key (all its bytes are zero)");
+        return 1;
+    }
+    std::string line = path + ": valid key";
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && static_cast<std::size_t>(st.st_size) > KEY_FILE_SIZE) {
+        line += " (the " + std::to_string(static_cast<std::size_t>(st.st_size) - KEY_FILE_SIZE) +
+                " bytes after it are ignored)";
+    }
+    line += "\n";
+    std::fputs(line.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    InstallSignalHandlers();
+    if (argc < 2) return UsageError("no command given");
+    const std::string command = argv[1];
+    if (command == "--help" || command == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (command == "--version") {
+        std::fputs("kakuren-cli " KAKUREN_VERSION "\n", stdout);
+        return 0;
+    }
+    if (command != "encipher" && command != "decipher" && command != "newkey" &&
+        command != "checkkey") {
+        return UsageError("unknown command '" + command + "'");
+    }
+    Options options;
+    const int status = ParseOptions(command, argc, argv, options);
+    if (status >= 0) return status;
+    if (command == "newkey") return RunNewKey(options);
+    if (command == "checkkey") return RunCheckKey(options);
+    return RunConvert(command, options);
+}

@@ -1,0 +1,706 @@
+// kakuren-cli, run as a child process: round trips, chunk boundaries and every error path.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChunkSize.h"
+#include "CodeTable.h"
+#include "ConvertText.h"
+#include "KeyFile.h"
+#include "TextCodec.h"
+
+namespace kakuren {
+namespace {
+
+namespace fs = std::filesystem;
+using cli::kChunkSize;
+
+constexpr const char* kCli = KAKUREN_CLI;
+
+// ---------------------------------------------------------------------------------------------
+// Running the program
+
+struct Result {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+struct RunOptions {
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+
+class Child {
+public:
+    Child(const std::vector<std::string>& args, const RunOptions& options = {}) {
+        int in[2], out[2], err[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
+            ::pipe2(err, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe");
+        m_pid = ::fork();
+        if (m_pid < 0) throw std::runtime_error("fork");
+        if (m_pid == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            ::signal(SIGPIPE, SIG_DFL);
+            if (options.fileSizeLimit != RLIM_INFINITY) {
+                struct rlimit limit = {options.fileSizeLimit, options.fileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(kCli));
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(kCli, argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        ::close(err[1]);
+        m_in = in[1];
+        m_out = out[0];
+        m_err = err[0];
+    }
+    ~Child() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            Finish();
+        }
+    }
+
+    pid_t pid() const { return m_pid; }
+
+    // Writes part of standard input, reading the outputs meanwhile.
+    void Feed(const std::string& data) { Pump(data, false); }
+
+    // Writes the rest of standard input, closes it and waits for the end.
+    Result Finish(const std::string& data = "") {
+        Pump(data, true);
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+        m_result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return m_result;
+    }
+
+    Result Kill(int signal) {
+        ::kill(m_pid, signal);
+        return Finish();
+    }
+
+private:
+    void Pump(const std::string& data, bool close) {
+        std::size_t written = 0;
+        for (;;) {
+            std::vector<pollfd> fds;
+            const bool writing = m_in >= 0 && written < data.size();
+            if (writing) fds.push_back({m_in, POLLOUT, 0});
+            if (m_out >= 0) fds.push_back({m_out, POLLIN, 0});
+            if (m_err >= 0) fds.push_back({m_err, POLLIN, 0});
+            if (!writing && m_in >= 0 && close) {
+                ::close(m_in);
+                m_in = -1;
+            }
+            if (!writing && !close) return;
+            if (fds.empty()) return;
+            if (!writing && m_out < 0 && m_err < 0) return;
+            if (::poll(fds.data(), fds.size(), 30000) <= 0) throw std::runtime_error("poll");
+            for (const auto& p : fds) {
+                if (p.revents == 0) continue;
+                if (p.fd == m_in) {
+                    const ssize_t n =
+                        ::write(m_in, data.data() + written, std::min<std::size_t>(data.size() - written, 65536));
+                    if (n < 0) {  // the child stopped reading
+                        ::close(m_in);
+                        m_in = -1;
+                        written = data.size();
+                    } else {
+                        written += static_cast<std::size_t>(n);
+                    }
+                } else {
+                    int& fd = p.fd == m_out ? m_out : m_err;
+                    std::string& sink = p.fd == m_out ? m_result.out : m_result.err;
+                    char buffer[65536];
+                    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                    if (n <= 0) {
+                        ::close(fd);
+                        fd = -1;
+                    } else {
+                        sink.append(buffer, static_cast<std::size_t>(n));
+                    }
+                }
+            }
+        }
+    }
+
+    pid_t m_pid = -1;
+    int m_in = -1, m_out = -1, m_err = -1;
+    Result m_result;
+};
+
+Result RunCli(const std::vector<std::string>& args, const std::string& input = "",
+           const RunOptions& options = {}) {
+    Child child(args, options);
+    return child.Finish(input);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files and texts
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << data;
+}
+
+std::string ToCp932(const std::string& utf8) {
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    std::string in = utf8;
+    std::string out(utf8.size() * 2 + 16, '\0');
+    char* ip = in.data();
+    char* op = out.data();
+    std::size_t il = in.size(), ol = out.size();
+    const std::size_t r = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    if (r == static_cast<std::size_t>(-1)) throw std::runtime_error("iconv");
+    out.resize(out.size() - ol);
+    return out;
+}
+
+std::string CodecCipher(const CCodeTable& table, const std::string& text,
+                        ConvertDirection direction) {
+    // One converter for all runs: ConvertText would build its maps afresh for each.
+    const TextConverter converter(table, direction);
+    EncodedText encoded = EncodeText(text);
+    for (auto& run : encoded.runs) {
+        if (run.bytes.empty()) continue;
+        std::string out(run.bytes.size(), '\0');
+        const auto r = converter.Convert(reinterpret_cast<const std::uint8_t*>(run.bytes.data()),
+                                         run.bytes.size(), true,
+                                         reinterpret_cast<std::uint8_t*>(out.data()));
+        out.resize(r.written);
+        run.bytes = out;
+    }
+    return DecodeText(encoded);
+}
+
+const std::string kProse =
+    "吾輩は猫である。名前はまだ無い。\r\n"
+    "どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所でニャーニャー泣いていた。\r\n"
+    "【お知らせ】ｶﾚｰﾗｲｽ ￥６８０、Café の ¥500 セット😋もあります〜！\n"
+    "Plain ASCII too: The quick brown fox jumps over the lazy dog. 0123456789 ~\\\x7F\n";
+
+// Mixed characters of every UTF-8 length, cut at random.
+std::string MixedUtf8(std::size_t size, std::uint32_t seed) {
+    static const std::vector<std::string> pieces = {
+        "a", "Z", " ", "\n", "\r\n", "~", "\\", "\x7F", "é", "¥", "±", "あ", "ン", "漢", "ｱ", "〜",
+        "\uF8F0", "\uF8F1", "、", "😀", "𠮷"};
+    std::mt19937 random(seed);
+    std::string text;
+    while (text.size() < size)
+        text += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+    return text;
+}
+
+// Pads text with ASCII so that `character` starts at `at`, then appends it.
+void PlaceAt(std::string& text, std::size_t at, const std::string& character) {
+    ASSERT_LE(text.size(), at);
+    text.append(at - text.size(), 'q');
+    text += character;
+}
+
+bool HasTempFile(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(".kakuren-cli-", 0) == 0) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The fixture: a folder of its own, with a key made by the program
+
+class Cli : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ::signal(SIGPIPE, SIG_IGN); }
+
+    void SetUp() override {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kakuren-cli-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        m_key = (m_dir / "key.tbl").string();
+        const Result r = RunCli({"newkey", m_key});
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_TRUE(ReadKeyFile(m_key, m_table).ok());
+        ASSERT_TRUE(m_table.HasKey());
+    }
+    void TearDown() override {
+        // A read-only folder made by a test must not stop the clean-up.
+        std::error_code ignored;
+        for (const auto& entry : fs::recursive_directory_iterator(m_dir, ignored))
+            if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all,
+                                                      fs::perm_options::add, ignored);
+        fs::remove_all(m_dir, ignored);
+    }
+
+    std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+
+    fs::path m_dir;
+    std::string m_key;
+    CCodeTable m_table;
+};
+
+void ExpectError(const Result& r, int status, const std::string& part) {
+    EXPECT_EQ(r.status, status) << r.err;
+    EXPECT_EQ(r.err.rfind("kakuren-cli: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(part), std::string::npos) << "'" << part << "' not in: " << r.err;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Help and version
+
+TEST_F(Cli, Version) {
+    const Result r = RunCli({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "kakuren-cli 1.0\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Cli, Help) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"encipher", "--help"}}) {
+        const Result r = RunCli(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("kakuren-cli encipher --key FILE"), std::string::npos);
+        EXPECT_NE(r.out.find("kakuren-cli checkkey FILE"), std::string::npos);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_F(Cli, UsageErrorsExitTwo) {
+    const std::string in = Path("in.txt");
+    WriteFile(in, "text");
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"bogus"},
+        {"encipher"},
+        {"encipher", in},
+        {"decipher", "--key"},
+        {"encipher", "--key="},
+        {"encipher", "--key", m_key, "--bogus"},
+        {"encipher", "-k", m_key},
+        {"encipher", "--key", m_key, "--encoding", "latin1"},
+        {"encipher", "--key", m_key, "--encoding"},
+        {"encipher", "--key", m_key, in, in},
+        {"decipher", "--key", m_key, "--key", m_key},
+        {"encipher", "--key", m_key, "--force"},
+        {"newkey"},
+        {"newkey", Path("a"), Path("b")},
+        {"newkey", "--key", m_key, Path("a")},
+        {"checkkey"},
+        {"checkkey", m_key, m_key},
+        {"checkkey", "--force", m_key},
+    };
+    for (const auto& args : cases) {
+        const Result r = RunCli(args);
+        std::string line;
+        for (const auto& a : args) line += a + " ";
+        EXPECT_EQ(r.status, 2) << line << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << line;
+        EXPECT_EQ(r.err.rfind("kakuren-cli: ", 0), 0u) << line << "\n" << r.err;
+    }
+    EXPECT_FALSE(fs::exists(Path("a")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// newkey and checkkey
+
+TEST_F(Cli, NewKeyWritesAPrivateKeyFile) {
+    struct stat st{};
+    ASSERT_EQ(::stat(m_key.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, static_cast<off_t>(KEY_FILE_SIZE));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const Result r = RunCli({"checkkey", m_key});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, m_key + ": valid key\n");
+}
+
+TEST_F(Cli, NewKeyRefusesToReplaceWithoutForce) {
+    const std::string before = ReadFile(m_key);
+    ExpectError(RunCli({"newkey", m_key}), 1, "already exists");
+    EXPECT_EQ(ReadFile(m_key), before);
+
+    const Result r = RunCli({"newkey", "--force", m_key});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string after = ReadFile(m_key);
+    EXPECT_EQ(after.size(), KEY_FILE_SIZE);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(RunCli({"checkkey", m_key}).status, 0);
+}
+
+TEST_F(Cli, NewKeyIntoAMissingFolderFails) {
+    const std::string path = Path("no/such/key.tbl");
+    ExpectError(RunCli({"newkey", path}), 1, path);
+    ExpectError(RunCli({"newkey", "--force", path}), 1, path);
+    EXPECT_FALSE(fs::exists(Path("no")));
+}
+
+TEST_F(Cli, CheckKeyVerdicts) {
+    const std::string valid = ReadFile(m_key);
+
+    ExpectError(RunCli({"checkkey", Path("missing.tbl")}), 1, Path("missing.tbl") + ": cannot open");
+
+    WriteFile(Path("zero.tbl"), std::string(KEY_FILE_SIZE, '\0'));
+    ExpectError(RunCli({"checkkey", Path("zero.tbl")}), 1, "no key");
+
+    std::string bad = valid;
+    bad[5] = '\x10';
+    WriteFile(Path("bad.tbl"), bad);
+    ExpectError(RunCli({"checkkey", Path("bad.tbl")}), 1, "damaged key: entry 5");
+
+    std::string twice = valid;
+    twice[1] = twice[0];
+    WriteFile(Path("twice.tbl"), twice);
+    ExpectError(RunCli({"checkkey", Path("twice.tbl")}), 1, "already held by entry 0");
+
+    WriteFile(Path("short.tbl"), valid.substr(0, 100));
+    ExpectError(RunCli({"checkkey", Path("short.tbl")}), 1, "not a key file: 100 bytes");
+
+    WriteFile(Path("long.tbl"), valid + "extra");
+    const Result r = RunCli({"checkkey", Path("long.tbl")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("valid key (the 5 bytes after it are ignored)"), std::string::npos);
+
+    ExpectError(RunCli({"checkkey", m_dir.string()}), 1, "cannot read");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversions refuse keys that are missing, damaged or empty
+
+TEST_F(Cli, ConversionsRefuseBadKeys) {
+    WriteFile(Path("zero.tbl"), std::string(KEY_FILE_SIZE, '\0'));
+    std::string bad = ReadFile(m_key);
+    bad[300] = '\x01';
+    WriteFile(Path("bad.tbl"), bad);
+    struct Case {
+        std::string key;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {Path("missing.tbl"), Path("missing.tbl") + ": cannot open: No such file or directory"},
+        {Path("bad.tbl"), Path("bad.tbl") + ": damaged key"},
+        {Path("zero.tbl"), Path("zero.tbl") + ": the file holds no key"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string command : {"encipher", "decipher"}) {
+            for (const std::string encoding : {"utf-8", "cp932"}) {
+                const Result r = RunCli({command, "--key", c.key, "--encoding", encoding, "--output",
+                                      Path("out.txt")},
+                                     "plain text");
+                ExpectError(r, 1, c.message);
+                EXPECT_EQ(r.out, "");
+                EXPECT_FALSE(fs::exists(Path("out.txt")));
+                EXPECT_FALSE(HasTempFile(m_dir));
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Round trips
+
+TEST_F(Cli, Utf8RoundTripThroughStandardStreams) {
+    const Result cipher = RunCli({"encipher", "--key", m_key}, kProse);
+    ASSERT_EQ(cipher.status, 0) << cipher.err;
+    EXPECT_EQ(cipher.err, "");
+    EXPECT_EQ(cipher.out, CodecCipher(m_table, kProse, ConvertDirection::ToCipher));
+    EXPECT_NE(cipher.out, kProse);
+    EXPECT_NE(cipher.out.find("é"), std::string::npos) << "kept characters pass through";
+    EXPECT_NE(cipher.out.find("😋"), std::string::npos);
+
+    const Result plain = RunCli({"decipher", "--key", m_key, "--encoding", "UTF-8", "-"}, cipher.out);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, kProse);
+}
+
+TEST_F(Cli, Utf8RoundTripThroughFiles) {
+    WriteFile(Path("plain.txt"), kProse);
+    Result r = RunCli({"encipher", "--key", m_key, Path("plain.txt"), "--output", Path("cipher.txt")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFile(Path("cipher.txt")),
+              CodecCipher(m_table, kProse, ConvertDirection::ToCipher));
+    r = RunCli({"decipher", "--output=" + Path("back.txt"), "--key=" + m_key, Path("cipher.txt")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("back.txt")), kProse);
+    EXPECT_FALSE(HasTempFile(m_dir));
+}
+
+TEST_F(Cli, Cp932RoundTripConvertsBytesAsConvertTextDoes) {
+    // Japanese text in CP932 plus bytes of every kind: a lead byte before a space, the two
+    // unshown codes, bytes outside CP932, and a lead byte at the very end.
+    const std::string plain = ToCp932(kProse.substr(0, kProse.find("【"))) +
+                              std::string("\x81 a\x81\x7F\x83\x7F\x80\xA0\xFD\xFF\x00\x1A\x1C", 14) +
+                              "\x82";
+    WriteFile(Path("plain.sjis"), plain);
+    const std::string expected = ConvertText(m_table, plain, ConvertDirection::ToCipher);
+    for (const std::string name : {"cp932", "CP932", "shift_jis", "Shift_JIS", "sjis", "SJIS",
+                                   "windows-31j", "Windows-31J"}) {
+        const Result r = RunCli({"encipher", "--key", m_key, "--encoding", name, Path("plain.sjis")});
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.out, expected) << name;
+    }
+    Result r = RunCli({"encipher", "--key", m_key, "--encoding", "sjis", "--output",
+                    Path("cipher.sjis")},
+                   plain);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(Path("cipher.sjis")), expected);
+    r = RunCli({"decipher", "--key", m_key, "--encoding", "cp932", Path("cipher.sjis")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, plain);
+}
+
+TEST_F(Cli, EmptyInput) {
+    for (const std::string encoding : {"utf-8", "cp932"}) {
+        const Result r = RunCli({"encipher", "--key", m_key, "--encoding", encoding, "--output",
+                              Path("out.txt")});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fs::exists(Path("out.txt")));
+        EXPECT_EQ(ReadFile(Path("out.txt")), "");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chunk boundaries
+
+TEST_F(Cli, Cp932LeadBytesAcrossChunkBoundaries) {
+    // A lead byte as the last byte of chunks 1, 2 and 4, a trail byte 0x7F (copied as a pair)
+    // across chunk 3, over mixed text of single and double bytes.
+    std::string plain;
+    const std::string mixed = ToCp932(kProse.substr(0, kProse.find("【")));
+    while (plain.size() + mixed.size() < kChunkSize - 8) plain += mixed;
+    PlaceAt(plain, kChunkSize - 1, "\x82\xA0");
+    while (plain.size() + mixed.size() < 2 * kChunkSize - 8) plain += mixed;
+    PlaceAt(plain, 2 * kChunkSize - 1, "\x81\x41");
+    while (plain.size() + mixed.size() < 3 * kChunkSize - 8) plain += mixed;
+    PlaceAt(plain, 3 * kChunkSize - 1, "\x83\x7F");
+    while (plain.size() + mixed.size() < 4 * kChunkSize - 8) plain += mixed;
+    PlaceAt(plain, 4 * kChunkSize - 1, "\x83\x96");
+    plain += mixed;
+    ASSERT_EQ(plain.substr(kChunkSize - 1, 2), "\x82\xA0");
+
+    const std::string expected = ConvertText(m_table, plain, ConvertDirection::ToCipher);
+    WriteFile(Path("plain.sjis"), plain);
+    const Result fromFile =
+        RunCli({"encipher", "--key", m_key, "--encoding", "cp932", Path("plain.sjis")});
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    EXPECT_TRUE(fromFile.out == expected);
+    const Result fromPipe = RunCli({"encipher", "--key", m_key, "--encoding", "cp932"}, plain);
+    ASSERT_EQ(fromPipe.status, 0) << fromPipe.err;
+    EXPECT_TRUE(fromPipe.out == expected);
+    const Result back = RunCli({"decipher", "--key", m_key, "--encoding", "cp932"}, fromPipe.out);
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_TRUE(back.out == plain);
+}
+
+TEST_F(Cli, Utf8SequencesAcrossChunkBoundaries) {
+    // Every way to cut a character of two, three and four bytes, one at each boundary.
+    const std::vector<std::pair<std::string, std::size_t>> cuts = {
+        {"é", 1},  {"あ", 1}, {"あ", 2}, {"😀", 1}, {"😀", 2}, {"😀", 3}, {"\uF8F0", 2}, {"ｱ", 1}};
+    std::string text;
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        const std::size_t boundary = (k + 1) * kChunkSize;
+        text += MixedUtf8(boundary - 64 - text.size(), static_cast<std::uint32_t>(k));
+        PlaceAt(text, boundary - cuts[k].second, cuts[k].first);
+    }
+    text += MixedUtf8(1000, 99);
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        const std::size_t at = (k + 1) * kChunkSize - cuts[k].second;
+        ASSERT_EQ(text.substr(at, cuts[k].first.size()), cuts[k].first);
+    }
+
+    const std::string expected = CodecCipher(m_table, text, ConvertDirection::ToCipher);
+    WriteFile(Path("plain.txt"), text);
+    const Result fromFile = RunCli({"encipher", "--key", m_key, Path("plain.txt")});
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    EXPECT_TRUE(fromFile.out == expected);
+    const Result fromPipe = RunCli({"encipher", "--key", m_key}, text);
+    ASSERT_EQ(fromPipe.status, 0) << fromPipe.err;
+    EXPECT_TRUE(fromPipe.out == expected);
+    const Result back = RunCli({"decipher", "--key", m_key}, fromPipe.out);
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_TRUE(back.out == text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Invalid UTF-8 and input errors
+
+TEST_F(Cli, InvalidUtf8IsReportedWithItsByteOffset) {
+    ExpectError(RunCli({"encipher", "--key", m_key}, "abc\xFF" "def"), 1,
+                "standard input: invalid UTF-8 at byte offset 3 (0xFF 0x64)");
+
+    // Past the first chunk, in a file.
+    std::string text = MixedUtf8(kChunkSize + 100, 5);
+    PlaceAt(text, kChunkSize + 200, "\xE3\x81" "A");
+    WriteFile(Path("bad.txt"), text);
+    ExpectError(RunCli({"decipher", "--key", m_key, Path("bad.txt")}), 1,
+                Path("bad.txt") + ": invalid UTF-8 at byte offset " +
+                    std::to_string(kChunkSize + 200) + " (0xE3 0x81 0x41)");
+
+    // Across a chunk boundary.
+    text = std::string(kChunkSize - 1, 'a') + "\xE3" "b";
+    ExpectError(RunCli({"encipher", "--key", m_key}, text), 1,
+                "invalid UTF-8 at byte offset " + std::to_string(kChunkSize - 1));
+
+    // Cut off by the end of the input.
+    ExpectError(RunCli({"encipher", "--key", m_key}, "あい\xE3\x81"), 1,
+                "invalid UTF-8 at byte offset 6 (0xE3 0x81, cut off by the end of the input)");
+
+    // What came before the error was converted.
+    const Result r = RunCli({"encipher", "--key", m_key}, "abc\xC0\xAF");
+    EXPECT_EQ(r.out, CodecCipher(m_table, "abc", ConvertDirection::ToCipher));
+}
+
+TEST_F(Cli, MissingOrUnreadableInput) {
+    ExpectError(RunCli({"encipher", "--key", m_key, Path("missing.txt")}), 1,
+                Path("missing.txt") + ": cannot open: No such file or directory");
+    ExpectError(RunCli({"encipher", "--key", m_key, "--output", Path("out.txt"), m_dir.string()}), 1,
+                m_dir.string() + ": cannot read: Is a directory");
+    EXPECT_FALSE(fs::exists(Path("out.txt")));
+    EXPECT_FALSE(HasTempFile(m_dir));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output: whole or not at all
+
+TEST_F(Cli, FailedConversionLeavesAnExistingOutputUntouched) {
+    WriteFile(Path("out.txt"), "the old content");
+    std::string text = MixedUtf8(3 * kChunkSize, 3) + "\xFF";
+    for (const std::string& input : {text, std::string("\xFF")}) {
+        const Result r = RunCli({"encipher", "--key", m_key, "--output", Path("out.txt")}, input);
+        ExpectError(r, 1, "invalid UTF-8");
+        EXPECT_EQ(ReadFile(Path("out.txt")), "the old content");
+        EXPECT_FALSE(HasTempFile(m_dir));
+    }
+}
+
+TEST_F(Cli, OverSizeWriteIsAnErrorAndLeavesTheOutputUntouched) {
+    WriteFile(Path("out.txt"), "the old content");
+    const std::string text = MixedUtf8(4 * kChunkSize, 4);
+    RunOptions limited;
+    limited.fileSizeLimit = 100 * 1024;
+    for (const std::string encoding : {"utf-8", "cp932"}) {
+        const Result r = RunCli({"encipher", "--key", m_key, "--encoding", encoding, "--output",
+                              Path("out.txt")},
+                             encoding == "utf-8" ? text : std::string(4 * kChunkSize, 'a'),
+                             limited);
+        ExpectError(r, 1, Path("out.txt") + ": cannot write: File too large");
+        EXPECT_EQ(ReadFile(Path("out.txt")), "the old content");
+        EXPECT_FALSE(HasTempFile(m_dir));
+    }
+}
+
+TEST_F(Cli, UnwritableOutputFolder) {
+    const std::string missing = Path("no/such/out.txt");
+    ExpectError(RunCli({"encipher", "--key", m_key, "--output", missing}, "text"), 1,
+                missing + ": cannot create a temporary file");
+    ExpectError(RunCli({"encipher", "--key", m_key, "--output", m_dir.string()}, "text"), 1,
+                "Is a directory");
+
+    if (::geteuid() == 0) return;  // root writes into a read-only folder anyway
+    fs::create_directory(Path("locked"));
+    WriteFile(Path("locked/out.txt"), "the old content");
+    fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    ExpectError(RunCli({"encipher", "--key", m_key, "--output", Path("locked/out.txt")}, "text"), 1,
+                "cannot create a temporary file");
+    fs::permissions(Path("locked"), fs::perms::owner_all);
+    EXPECT_EQ(ReadFile(Path("locked/out.txt")), "the old content");
+    EXPECT_FALSE(HasTempFile(Path("locked")));
+}
+
+TEST_F(Cli, ReadOnlyOutputIsNotReplaced) {
+    WriteFile(Path("out.txt"), "the old content");
+    fs::permissions(Path("out.txt"), fs::perms::owner_read | fs::perms::group_read);
+    ExpectError(RunCli({"encipher", "--key", m_key, "--output", Path("out.txt")}, "text"), 1,
+                Path("out.txt") + ": the file is read-only; it was not replaced");
+    EXPECT_EQ(ReadFile(Path("out.txt")), "the old content");
+    EXPECT_FALSE(HasTempFile(m_dir));
+}
+
+TEST_F(Cli, OutputDashIsStandardOutput) {
+    const Result r = RunCli({"encipher", "--key", m_key, "--output", "-"}, kProse);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, CodecCipher(m_table, kProse, ConvertDirection::ToCipher));
+}
+
+TEST_F(Cli, SuccessfulConversionReplacesTheOutputAndKeepsItsMode) {
+    WriteFile(Path("out.txt"), "the old content");
+    fs::permissions(Path("out.txt"), fs::perms::owner_read | fs::perms::owner_write |
+                                         fs::perms::group_read);
+    fs::create_symlink("out.txt", Path("link.txt"));
+    const Result r = RunCli({"encipher", "--key", m_key, "--output", Path("link.txt")}, kProse);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(Path("link.txt"))) << "the link stays a link";
+    EXPECT_EQ(ReadFile(Path("out.txt")), CodecCipher(m_table, kProse, ConvertDirection::ToCipher));
+    struct stat st{};
+    ASSERT_EQ(::stat(Path("out.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_FALSE(HasTempFile(m_dir));
+}
+
+TEST_F(Cli, OutputToANamedPipeIsWrittenDirectly) {
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        std::ifstream in(fifo, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        received = s.str();
+    });
+    const Result r = RunCli({"encipher", "--key", m_key, "--output", fifo}, kProse);
+    reader.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(received, CodecCipher(m_table, kProse, ConvertDirection::ToCipher));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+TEST_F(Cli, InterruptedConversionLeavesNoTemporaryFile) {
+    WriteFile(Path("out.txt"), "the old content");
+    Child child({"encipher", "--key", m_key, "--output", Path("out.txt")});
+    child.Feed(std::string(3 * kChunkSize, 'a'));  // the program waits for more
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!HasTempFile(m_dir) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(HasTempFile(m_dir));
+    const Result r = child.Kill(SIGTERM);
+    EXPECT_EQ(r.status, 128 + SIGTERM);
+    EXPECT_FALSE(HasTempFile(m_dir));
+    EXPECT_EQ(ReadFile(Path("out.txt")), "the old content");
+}
+
+}  // namespace
+}  // namespace kakuren

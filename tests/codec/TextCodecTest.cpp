@@ -1,0 +1,613 @@
+// The text codec: its rules as tables of cases, its tables against iconv on every character,
+// round trips of Japanese prose, and the cipher through the codec with generated keys.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CodeTable.h"
+#include "ConvertText.h"
+#include "KeyFile.h"
+#include "TextCodec.h"
+#include "Utf8.h"
+#include "Utf8Converter.h"
+
+namespace kakuren {
+namespace {
+
+const std::string kFFFD = "\xEF\xBF\xBD";
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+
+// Runs written as a list: each entry is {true, bytes} or {false, kept}.
+struct RunSpec {
+    bool isBytes;
+    std::string text;
+};
+
+std::vector<RunSpec> Runs(const EncodedText& text) {
+    std::vector<RunSpec> runs;
+    for (const auto& run : text.runs) {
+        EXPECT_NE(run.bytes.empty(), run.kept.empty()) << "exactly one string of a run is set";
+        runs.push_back(run.bytes.empty() ? RunSpec{false, run.kept} : RunSpec{true, run.bytes});
+    }
+    return runs;
+}
+
+EncodedText Make(const std::vector<RunSpec>& runs) {
+    EncodedText text;
+    for (const auto& r : runs) {
+        EncodedText::Run run;
+        (r.isBytes ? run.bytes : run.kept) = r.text;
+        text.runs.push_back(run);
+    }
+    return text;
+}
+
+std::string Hex(const std::string& s) {
+    std::string out;
+    char buf[8];
+    for (unsigned char c : s) {
+        std::snprintf(buf, sizeof buf, "%02X ", c);
+        out += buf;
+    }
+    return out;
+}
+
+std::string Show(const std::vector<RunSpec>& runs) {
+    std::string out;
+    for (const auto& r : runs) out += (r.isBytes ? "bytes[" : "kept[") + Hex(r.text) + "] ";
+    return out;
+}
+
+std::string Utf8Of(char32_t c) {
+    std::uint8_t buf[4];
+    const std::uint8_t* end = utf8::Append(buf, c);
+    return std::string(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(end - buf));
+}
+
+// The codec's way through the cipher: bytes runs converted, kept runs left alone.
+std::string CipherThroughCodec(const CCodeTable& table, const std::string& text,
+                               ConvertDirection direction) {
+    EncodedText encoded = EncodeText(text);
+    for (auto& run : encoded.runs)
+        if (!run.bytes.empty()) run.bytes = ConvertText(table, run.bytes, direction);
+    return DecodeText(encoded);
+}
+
+// An iconv descriptor for the tests' own questions, independent of the codec's tables.
+class IconvProbe {
+public:
+    IconvProbe(const char* to, const char* from) : m_cd(iconv_open(to, from)) {
+        if (m_cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open");
+    }
+    ~IconvProbe() { iconv_close(m_cd); }
+
+    // Converts in; returns errno (0: success) and the output.
+    int Convert(const std::string& in, std::string& out) {
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        char* ip = const_cast<char*>(in.data());
+        std::size_t il = in.size();
+        char buf[64];
+        char* op = buf;
+        std::size_t ol = sizeof buf;
+        const std::size_t r = iconv(m_cd, &ip, &il, &op, &ol);
+        const int error = r == static_cast<std::size_t>(-1) ? errno : 0;
+        out.assign(buf, sizeof buf - ol);
+        return error;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+std::string Utf32(char32_t c) {
+    return std::string{static_cast<char>(c), static_cast<char>(c >> 8), static_cast<char>(c >> 16),
+                       static_cast<char>(c >> 24)};
+}
+
+char32_t FromUtf32(const std::string& s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    return char32_t{p[0]} | char32_t{p[1]} << 8 | char32_t{p[2]} << 16 | char32_t{p[3]} << 24;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The rules as tables of cases
+
+struct EncodeCase {
+    const char* name;
+    std::string utf8;
+    std::vector<RunSpec> runs;
+};
+
+TEST(TextCodec, EncodeCases) {
+    const std::vector<EncodeCase> cases = {
+        {"empty", "", {}},
+        {"ASCII", "Hello, world!", {{true, "Hello, world!"}}},
+        {"backslash and tilde are ASCII", "\\~", {{true, "\\~"}}},
+        {"hiragana", "あいう", {{true, "\x82\xA0\x82\xA2\x82\xA4"}}},
+        {"katakana", "ア\u30F6", {{true, "\x83\x41\x83\x96"}}},
+        {"kanji", "漢字", {{true, "\x8A\xBF\x8E\x9A"}}},
+        {"full-width space and digits", "\u3000０Ａ", {{true, "\x81\x40\x82\x4F\x82\x60"}}},
+        {"half-width katakana", "ｱｲﾟ", {{true, "\xB1\xB2\xDF"}}},
+        {"line breaks", "a\r\nb\nc\rd", {{true, "a\r\nb\nc\rd"}}},
+        {"tab and NUL", std::string("\t\0", 2), {{true, std::string("\t\0", 2)}}},
+        {"0x7F", "\x7F", {{true, "\x7F"}}},
+        {"U+F8F0 is 0x81 0x7F", "\uF8F0", {{true, "\x81\x7F"}}},
+        {"U+F8F1 is 0x83 0x7F", "\uF8F1", {{true, "\x83\x7F"}}},
+        {"both amid text", "あ\uF8F0a\uF8F1", {{true, "\x82\xA0\x81\x7F" "a\x83\x7F"}}},
+        {"user-defined area", "\uE000\uE757", {{true, "\xF0\x40\xF9\xFC"}}},
+        // The CP932 characters that the one-way characters look like are two-way themselves.
+        {"wave dash of CP932", "\uFF5E", {{true, "\x81\x60"}}},
+        {"full-width reverse solidus", "\uFF3C", {{true, "\x81\x5F"}}},
+        {"horizontal bar", "\u2015", {{true, "\x81\x5C"}}},
+        {"parallel to", "\u2225", {{true, "\x81\x61"}}},
+        {"full-width hyphen-minus", "\uFF0D", {{true, "\x81\x7C"}}},
+        {"full-width cent, pound, not", "\uFFE0\uFFE1\uFFE2", {{true, "\x81\x91\x81\x92\x81\xCA"}}},
+        {"NEC row 13 twin goes to row 1", "\u2252", {{true, "\x81\xE0"}}},
+        // The nine one-way characters are kept.
+        {"U+00A2 cent", "\u00A2", {{false, "\u00A2"}}},
+        {"U+00A3 pound", "\u00A3", {{false, "\u00A3"}}},
+        {"U+00A5 yen", "\u00A5", {{false, "\u00A5"}}},
+        {"U+00AC not", "\u00AC", {{false, "\u00AC"}}},
+        {"U+2014 em dash", "\u2014", {{false, "\u2014"}}},
+        {"U+2016 double vertical line", "\u2016", {{false, "\u2016"}}},
+        {"U+203E overline", "\u203E", {{false, "\u203E"}}},
+        {"U+2212 minus", "\u2212", {{false, "\u2212"}}},
+        {"U+301C wave dash", "\u301C", {{false, "\u301C"}}},
+        {"yen amid text", "a¥b", {{true, "a"}, {false, "¥"}, {true, "b"}}},
+        {"one-way run", "¥—〜", {{false, "¥—〜"}}},
+        // Characters that CP932 lacks are kept.
+        {"emoji", "😀", {{false, "😀"}}},
+        {"emoji amid kana", "あ😀い", {{true, "\x82\xA0"}, {false, "😀"}, {true, "\x82\xA2"}}},
+        {"accented letters", "café Ä", {{true, "caf"}, {false, "é"}, {true, " "}, {false, "Ä"}}},
+        {"combining mark", "か\u3099", {{true, "\x82\xA9"}, {false, "\u3099"}}},
+        {"byte order mark", "\uFEFFa", {{false, "\uFEFF"}, {true, "a"}}},
+        {"replacement character", "\uFFFD", {{false, kFFFD}}},
+        {"private use next to ours", "\uF8EF\uF8F2", {{false, "\uF8EF\uF8F2"}}},
+        {"above the BMP", "\U00020B9F", {{false, "\U00020B9F"}}},
+        // Invalid UTF-8 is kept aside as U+FFFD, one for each maximal subpart.
+        {"stray byte", "a\xFF" "b", {{true, "a"}, {false, kFFFD}, {true, "b"}}},
+        {"lone continuation", "\x80", {{false, kFFFD}}},
+        {"cut-off at the end", "a\xE3\x81", {{true, "a"}, {false, kFFFD}}},
+        {"cut-off by ASCII", "\xE3\x81" "A", {{false, kFFFD}, {true, "A"}}},
+        {"overlong", "\xC0\xAF", {{false, kFFFD + kFFFD}}},
+        {"surrogate", "\xED\xA0\x80", {{false, kFFFD + kFFFD + kFFFD}}},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", {{false, kFFFD + kFFFD + kFFFD + kFFFD}}},
+    };
+    for (const auto& c : cases) {
+        const auto got = Runs(EncodeText(c.utf8));
+        EXPECT_EQ(Show(got), Show(c.runs)) << c.name;
+    }
+}
+
+struct DecodeCase {
+    const char* name;
+    std::vector<RunSpec> runs;
+    std::string utf8;
+};
+
+TEST(TextCodec, DecodeCases) {
+    const std::vector<DecodeCase> cases = {
+        {"empty", {}, ""},
+        {"ASCII, backslash and tilde", {{true, "a\\~"}}, "a\\~"},
+        {"kana and kanji", {{true, "\x82\xA0\x83\x41\x8A\xBF"}}, "あア漢"},
+        {"half-width katakana", {{true, "\xB1\xDF"}}, "ｱﾟ"},
+        {"line breaks", {{true, "\r\n\n"}}, "\r\n\n"},
+        {"0x7F", {{true, "\x7F"}}, "\x7F"},
+        {"0x81 0x7F", {{true, "\x81\x7F"}}, "\uF8F0"},
+        {"0x83 0x7F", {{true, "\x83\x7F"}}, "\uF8F1"},
+        {"wave dash of CP932", {{true, "\x81\x60"}}, "\uFF5E"},
+        {"user-defined area", {{true, "\xF0\x40"}}, "\uE000"},
+        {"IBM extension twin", {{true, "\xED\x40"}}, "\u7E8A"},
+        {"kept runs pass", {{true, "a"}, {false, "😀¥"}, {true, "b"}}, "a😀¥b"},
+        // Not CP932 at all: one U+FFFD for each undecodable byte.
+        {"0x80", {{true, "\x80"}}, kFFFD},
+        {"0xA0", {{true, "\xA0"}}, kFFFD},
+        {"0xFD 0xFE 0xFF", {{true, "\xFD\xFE\xFF"}}, kFFFD + kFFFD + kFFFD},
+        {"lead byte at the end", {{true, "a\x81"}}, "a" + kFFFD},
+        {"lead byte before a space", {{true, "\x81 a"}}, kFFFD + " a"},
+        {"lead byte before a line break", {{true, "\x82\n"}}, kFFFD + "\n"},
+        {"a lead byte takes the next byte along", {{true, "\x81\x82\xA0"}}, "\u2260" + kFFFD},
+        {"unassigned pair", {{true, "\x81\xAD"}}, kFFFD + kFFFD},
+        {"unassigned row", {{true, "\x85\x40" "a"}}, kFFFD + kFFFD + "a"},
+        {"0xFC 0xFC", {{true, "\xFC\xFC"}}, kFFFD + kFFFD},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Hex(DecodeText(Make(c.runs))), Hex(c.utf8)) << c.name;
+}
+
+TEST(TextCodec, NineOneWayCharactersAreKeptAndTheirTwinsAreNot) {
+    const char32_t oneWay[] = {0xA2, 0xA3, 0xA5, 0xAC, 0x2014, 0x2016, 0x203E, 0x2212, 0x301C};
+    const Cp932Tables& t = GetCp932Tables();
+    for (const char32_t c : oneWay) {
+        EXPECT_EQ(t.encode[c], Cp932Tables::kKept) << std::hex << static_cast<unsigned>(c);
+        std::string text = "x";
+        text += Utf8Of(c);
+        text += "y";
+        EXPECT_EQ(DecodeText(EncodeText(text)), text);
+    }
+}
+
+TEST(TextCodec, PrivateUseCharactersOfTheFormatAreFixed) {
+    // Part of the format: cipher text already written depends on these two values.
+    EXPECT_EQ(kUnshownSymbolChar, U'\uF8F0');
+    EXPECT_EQ(kUnshownKatakanaChar, U'\uF8F1');
+    const Cp932Tables& t = GetCp932Tables();
+    EXPECT_EQ(t.decodePair[0x817F], 0xF8F0);
+    EXPECT_EQ(t.decodePair[0x837F], 0xF8F1);
+    EXPECT_EQ(t.encode[0xF8F0], 0x817F);
+    EXPECT_EQ(t.encode[0xF8F1], 0x837F);
+    // Outside CP932's own user-defined range U+E000..U+E757, which is in use.
+    EXPECT_EQ(t.encode[0xE757], 0xF9FC);
+    EXPECT_EQ(t.encode[0xE758], Cp932Tables::kKept);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tables agree with iconv on every character
+
+TEST(Cp932Tables, EncodeAgreesWithIconvOnEveryCodePoint) {
+    const Cp932Tables& t = GetCp932Tables();
+    IconvProbe encoder("CP932", "UTF-32LE");
+    IconvProbe decoder("UTF-32LE", "CP932");
+    std::set<char32_t> oneWay;
+    long encoded = 0;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        std::string bytes;
+        const int error = encoder.Convert(Utf32(c), bytes);
+        std::uint16_t expected = Cp932Tables::kKept;
+        if (error == 0 && !bytes.empty()) {
+            std::string back;
+            if (decoder.Convert(bytes, back) == 0 && back == Utf32(c)) {
+                const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+                ASSERT_LE(bytes.size(), 2u);
+                expected = bytes.size() == 1 ? b[0] : static_cast<std::uint16_t>(b[0] << 8 | b[1]);
+            } else {
+                oneWay.insert(c);
+            }
+        }
+        if (c == kUnshownSymbolChar || c == kUnshownKatakanaChar) {
+            // iconv knows them not: the codec's own addition.
+            ASSERT_EQ(expected, Cp932Tables::kKept);
+            expected = c == kUnshownSymbolChar ? kUnshownSymbolCode : kUnshownKatakanaCode;
+        }
+        const std::uint16_t got = c < 0x10000 ? t.encode[c] : Cp932Tables::kKept;
+        ASSERT_EQ(got, expected) << "U+" << std::hex << static_cast<unsigned>(c);
+        if (got != Cp932Tables::kKept) ++encoded;
+    }
+    EXPECT_EQ(oneWay, (std::set<char32_t>{0xA2, 0xA3, 0xA5, 0xAC, 0x2014, 0x2016, 0x203E, 0x2212,
+                                          0x301C}));
+    EXPECT_GT(encoded, 9000);
+}
+
+TEST(Cp932Tables, SingleBytesAgreeWithIconv) {
+    const Cp932Tables& t = GetCp932Tables();
+    IconvProbe decoder("UTF-32LE", "CP932");
+    for (int b = 0; b < 0x100; ++b) {
+        std::string out;
+        const int error = decoder.Convert(std::string(1, static_cast<char>(b)), out);
+        std::uint16_t expected;
+        if (error == 0 && out.size() == 4)
+            expected = static_cast<std::uint16_t>(FromUtf32(out));
+        else if (error == EINVAL)  // the input ends inside a character: a lead byte
+            expected = Cp932Tables::kLeadByte;
+        else
+            expected = Cp932Tables::kUndecodable;
+        EXPECT_EQ(t.decodeByte[b], expected) << std::hex << b;
+        EXPECT_EQ(t.decodeByte[b] == Cp932Tables::kLeadByte, IsLeadByte(static_cast<std::uint8_t>(b)))
+            << std::hex << b;
+        if (b < 0x80) {
+            EXPECT_EQ(t.decodeByte[b], b) << "ASCII is itself";
+        }
+    }
+}
+
+TEST(Cp932Tables, DoubleByteCodesAgreeWithIconv) {
+    const Cp932Tables& t = GetCp932Tables();
+    IconvProbe decoder("UTF-32LE", "CP932");
+    int characters = 0;
+    for (int code = 0; code < 0x10000; ++code) {
+        const std::uint8_t lead = static_cast<std::uint8_t>(code >> 8);
+        std::uint16_t expected = Cp932Tables::kUndecodable;
+        if (IsLeadByte(lead)) {
+            std::string out;
+            const std::string in{static_cast<char>(lead), static_cast<char>(code)};
+            if (decoder.Convert(in, out) == 0 && out.size() == 4)
+                expected = static_cast<std::uint16_t>(FromUtf32(out));
+        }
+        if (code == kUnshownSymbolCode || code == kUnshownKatakanaCode) {
+            ASSERT_EQ(expected, Cp932Tables::kUndecodable) << "iconv shows no character here";
+            expected = static_cast<std::uint16_t>(code == kUnshownSymbolCode ? kUnshownSymbolChar
+                                                                             : kUnshownKatakanaChar);
+        }
+        ASSERT_EQ(t.decodePair[code], expected) << std::hex << code;
+        if (expected != Cp932Tables::kUndecodable) ++characters;
+    }
+    EXPECT_GT(characters, 9000);
+}
+
+TEST(Cp932Tables, EveryCodeOfTheCodeSetComesBackThroughText) {
+    // Cipher text is made of these codes; it must survive a pane: bytes -> text -> bytes.
+    const Cp932Tables& t = GetCp932Tables();
+    for (int k = 0; k < CCodeTable::WORD_PAIR_COUNT; ++k) {
+        const std::uint32_t code = WordPlainAt(k);
+        const std::uint16_t c = t.decodePair[code];
+        ASSERT_NE(c, Cp932Tables::kUndecodable) << std::hex << code;
+        EXPECT_EQ(t.encode[c], code) << std::hex << code;
+    }
+    for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k) {
+        const std::uint8_t b = BytePlainAt(k);
+        EXPECT_EQ(t.encode[t.decodeByte[b]], b) << std::hex << int{b};
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Round trips of Japanese prose
+
+const std::vector<std::string>& Prose() {
+    static const std::vector<std::string> texts = {
+        "吾輩は猫である。名前はまだ無い。\r\n"
+        "どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所で"
+        "ニャーニャー泣いていた事だけは記憶している。\r\n",
+
+        "拝啓　春暖の候、皆様にはますますご清祥のこととお慶び申し上げます。\n"
+        "さて、来る４月１５日（土）午後２時より、駅前の「さくら会館」にて"
+        "第３回ＫＡＫＵＲＥＮ利用者の集いを開きます。\n"
+        "ご多用中とは存じますが、ぜひご出席くださいますようお願い申し上げます。\n敬具\n",
+
+        "【お知らせ】本日のメニュー：カレーライス ￥６８０、ｶﾚｰﾗｲｽ(大盛り)＋１００円。\n"
+        "※売り切れの際はご容赦ください♪　問い合わせ→内線#1234\n",
+
+        "東京都千代田区丸の内１－２－３　〒100-0005\tTel. 03-1234-5678\n"
+        "「ヴァイオリン」と「バイオリン」、どちらが正しい？――どちらも正しい。\n"
+        "～以上～　※　①②③　ⅠⅡⅢ　㈱　№　℡\n",
+
+        "春はあけぼの。やうやう白くなりゆく山ぎは、少しあかりて、"
+        "紫だちたる雲のほそくたなびきたる。\n"
+        "夏は夜。月のころはさらなり、闇もなほ、蛍の多く飛びちがひたる。\n",
+    };
+    return texts;
+}
+
+TEST(TextCodec, JapaneseProseRoundTrips) {
+    for (const auto& text : Prose()) {
+        const EncodedText encoded = EncodeText(text);
+        ASSERT_EQ(encoded.runs.size(), 1u) << text;
+        ASSERT_FALSE(encoded.runs[0].bytes.empty());
+        EXPECT_EQ(DecodeText(encoded), text);
+        // The bytes are what iconv makes of the whole text.
+        iconv_t cd = iconv_open("CP932", "UTF-8");
+        std::string in = text;
+        std::string out(text.size() * 2, '\0');
+        char* ip = in.data();
+        char* op = out.data();
+        std::size_t il = in.size();
+        std::size_t ol = out.size();
+        ASSERT_NE(iconv(cd, &ip, &il, &op, &ol), static_cast<std::size_t>(-1));
+        iconv_close(cd);
+        out.resize(out.size() - ol);
+        EXPECT_EQ(Hex(encoded.runs[0].bytes), Hex(out));
+    }
+}
+
+TEST(TextCodec, ProseWithForeignCharactersRoundTrips) {
+    const std::string text =
+        "カフェ・ド・フロール（Café de Flore）で¥500のクロワッサン😋。\n"
+        "価格は−５％〜１０％の幅で変動—詳しくは¢と£で。\uF8F0\uF8F1\x7F\n";
+    const EncodedText encoded = EncodeText(text);
+    EXPECT_GT(encoded.runs.size(), 5u);
+    EXPECT_EQ(DecodeText(encoded), text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The cipher through the codec, with generated keys
+
+std::string EveryCharacterOfTheCodeSet() {
+    const Cp932Tables& t = GetCp932Tables();
+    std::string text;
+    for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k) text += Utf8Of(BytePlainAt(k));
+    for (int k = 0; k < CCodeTable::WORD_PAIR_COUNT; ++k)
+        text += Utf8Of(t.decodePair[WordPlainAt(k)]);
+    return text;
+}
+
+std::vector<std::string> CipherTexts() {
+    std::vector<std::string> texts = Prose();
+    texts.push_back(EveryCharacterOfTheCodeSet());
+    texts.push_back(
+        "Mixed: ¥100—“quotes” café 😀 \uF8F0\uF8F1 ｱｲｳ\r\n\x7F\t〜∥−¬ "
+        "ぁあぃいゃゎゐゑをんァヴヵヶ、。〓\n");
+    texts.push_back("");
+    return texts;
+}
+
+class CipherThroughCodecTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (auto& table : m_tables) table.GenerateKey();
+    }
+    static std::string KeyText(const CCodeTable& table) { return Hex(std::string(
+        reinterpret_cast<const char*>(EncodeKey(table).data()), KEY_FILE_SIZE)); }
+
+    CCodeTable m_tables[8];
+};
+
+TEST_F(CipherThroughCodecTest, ToPlainOfToCipherGivesTheTextBack) {
+    for (const auto& table : m_tables) {
+        for (const auto& text : CipherTexts()) {
+            const std::string cipher = CipherThroughCodec(table, text, ConvertDirection::ToCipher);
+            if (!text.empty()) {
+                EXPECT_NE(cipher, text);
+            }
+            EXPECT_EQ(CipherThroughCodec(table, cipher, ConvertDirection::ToPlain), text)
+                << "key: " << KeyText(table);
+        }
+    }
+}
+
+TEST_F(CipherThroughCodecTest, KeptCharactersStandUnchangedInCipherText) {
+    const std::string text = "あ😀い¥う—え";
+    for (const auto& table : m_tables) {
+        const std::string cipher = CipherThroughCodec(table, text, ConvertDirection::ToCipher);
+        const auto runs = Runs(EncodeText(cipher));
+        ASSERT_EQ(runs.size(), 7u);
+        EXPECT_EQ(runs[1].text, "😀");
+        EXPECT_EQ(runs[3].text, "¥");
+        EXPECT_EQ(runs[5].text, "—");
+    }
+}
+
+TEST_F(CipherThroughCodecTest, RunByRunIsTheSameAsTheWhole) {
+    for (const auto& table : m_tables) {
+        for (const auto direction : {ConvertDirection::ToCipher, ConvertDirection::ToPlain}) {
+            for (const auto& text : CipherTexts()) {
+                const EncodedText encoded = EncodeText(text);
+                std::string whole;
+                std::string runByRun;
+                for (const auto& run : encoded.runs) {
+                    whole += run.bytes;
+                    runByRun += ConvertText(table, run.bytes, direction);
+                }
+                EXPECT_EQ(Hex(runByRun), Hex(ConvertText(table, whole, direction)));
+            }
+        }
+    }
+}
+
+TEST_F(CipherThroughCodecTest, CipherTextSurvivesAPane) {
+    // Cipher bytes -> text -> bytes gives the same bytes, so the text can be copied anywhere.
+    for (const auto& table : m_tables) {
+        for (const auto& text : CipherTexts()) {
+            EncodedText encoded = EncodeText(text);
+            for (auto& run : encoded.runs)
+                if (!run.bytes.empty())
+                    run.bytes = ConvertText(table, run.bytes, ConvertDirection::ToCipher);
+            const auto again = Runs(EncodeText(DecodeText(encoded)));
+            EXPECT_EQ(Show(again), Show(Runs(encoded)));
+        }
+    }
+}
+
+TEST(CipherThroughCodec, ForeignKeyUsingTheUnshownCodesSurvives) {
+    // A key from elsewhere may give 0x817F and 0x837F to characters of the code set. The cipher
+    // text then holds them, and they must pass through text unchanged.
+    CCodeTable table;
+    table.GenerateKey();
+    // Swap the partners of あ (position 1) and of the symbol 0x817F (position 232), so that
+    // あ enciphers into 0x81 0x7F.
+    std::swap(table.m_wordPairs[1].cipher, table.m_wordPairs[232].cipher);
+    ASSERT_EQ(table.m_wordPairs[1].cipher, 0x837Fu);
+    std::swap(table.m_wordPairs[1].cipher, table.m_wordPairs[146].cipher);
+    ASSERT_EQ(table.m_wordPairs[1].cipher, 0x817Fu);
+    const std::string cipher = CipherThroughCodec(table, "あいう", ConvertDirection::ToCipher);
+    EXPECT_EQ(cipher.substr(0, 3), "\uF8F0");
+    const auto runs = Runs(EncodeText(cipher));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].text.substr(0, 2), "\x81\x7F");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The streaming converter of the command line: piece by piece as the whole
+
+std::string StreamInPieces(const TextConverter& converter, const std::string& text,
+                           const std::vector<std::size_t>& cuts, bool* invalid = nullptr,
+                           std::size_t* invalidAt = nullptr) {
+    Utf8Converter stream(converter);
+    std::string out;
+    std::string carry;
+    std::size_t done = 0;  // offset in text of carry's first byte
+    std::size_t previous = 0;
+    std::vector<std::size_t> ends = cuts;
+    ends.push_back(text.size());
+    for (std::size_t e = 0; e < ends.size(); ++e) {
+        const bool final = e + 1 == ends.size();
+        std::string piece = carry + text.substr(previous, ends[e] - previous);
+        previous = ends[e];
+        std::vector<std::uint8_t> buffer(Utf8Converter::MaxOutput(piece.size()));
+        const auto r = stream.Convert(reinterpret_cast<const std::uint8_t*>(piece.data()),
+                                      piece.size(), final, buffer.data());
+        out.append(reinterpret_cast<const char*>(buffer.data()), r.written);
+        if (r.invalid) {
+            if (invalid) *invalid = true;
+            if (invalidAt) *invalidAt = done + r.consumed;
+            return out;
+        }
+        EXPECT_LE(piece.size() - r.consumed, 3u);
+        if (final) {
+            EXPECT_EQ(r.consumed, piece.size());
+        }
+        carry = piece.substr(r.consumed);
+        done += r.consumed;
+    }
+    if (invalid) *invalid = false;
+    return out;
+}
+
+TEST(Utf8Converter, EveryTwoPieceSplitGivesTheWholeResult) {
+    CCodeTable table;
+    table.GenerateKey();
+    const TextConverter converter(table, ConvertDirection::ToCipher);
+    const std::string text = "Aあ😀¥ｱ\uF8F0漢\r\n~é";
+    const std::string whole = CipherThroughCodec(table, text, ConvertDirection::ToCipher);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut)
+        EXPECT_EQ(Hex(StreamInPieces(converter, text, {cut})), Hex(whole)) << "cut " << cut;
+}
+
+TEST(Utf8Converter, RandomPiecesGiveTheWholeResult) {
+    CCodeTable table;
+    table.GenerateKey();
+    std::string text;
+    for (const auto& t : CipherTexts()) text += t;
+    std::mt19937 random(7);
+    for (const auto direction : {ConvertDirection::ToCipher, ConvertDirection::ToPlain}) {
+        const TextConverter converter(table, direction);
+        const std::string whole = CipherThroughCodec(table, text, direction);
+        for (int round = 0; round < 50; ++round) {
+            std::vector<std::size_t> cuts;
+            std::size_t at = 0;
+            for (;;) {
+                at += std::uniform_int_distribution<std::size_t>(0, 40)(random);
+                if (at >= text.size()) break;
+                cuts.push_back(at);
+            }
+            ASSERT_EQ(StreamInPieces(converter, text, cuts), whole);
+        }
+    }
+}
+
+TEST(Utf8Converter, InvalidUtf8IsFoundAtItsOffset) {
+    CCodeTable table;
+    table.GenerateKey();
+    const TextConverter converter(table, ConvertDirection::ToCipher);
+    struct Case {
+        std::string text;
+        std::size_t offset;
+    };
+    const std::vector<Case> cases = {
+        {"\xFF", 0},
+        {"abc\x80", 3},
+        {"あい\xE3\x81" "A", 6},
+        {"あ\xED\xA0\x80", 3},
+        {"abc\xE3\x81", 3},  // cut off by the end of the input
+        {"😀\xF0\x9F\x98", 4},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t cut = 0; cut <= c.text.size(); ++cut) {
+            bool invalid = false;
+            std::size_t at = 0;
+            const std::string out = StreamInPieces(converter, c.text, {cut}, &invalid, &at);
+            EXPECT_TRUE(invalid) << Hex(c.text) << " cut " << cut;
+            EXPECT_EQ(at, c.offset) << Hex(c.text) << " cut " << cut;
+            EXPECT_EQ(out, CipherThroughCodec(table, c.text.substr(0, c.offset),
+                                              ConvertDirection::ToCipher));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kakuren
