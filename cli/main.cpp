@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "AtomicFile.h"
 #include "ChunkSize.h"
 #include "CodeTable.h"
 #include "ConvertText.h"
@@ -66,22 +67,19 @@ int UsageError(const std::string& message) {
     return 2;
 }
 
-std::string ErrnoText(int error) { return std::strerror(error); }
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+std::string ErrnoText(int error) {
+    return std::strerror(error);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The temporary output file, removed if a signal ends the program before it is renamed.
 
-std::string g_tempPath;                      // set before g_tempActive, cleared after
+std::string g_tempPath;  // set before g_tempActive, cleared after
 volatile sig_atomic_t g_tempActive = 0;
 
 extern "C" void RemoveTempAndDie(int signal) {
-    if (g_tempActive) ::unlink(g_tempPath.c_str());
+    if (g_tempActive)
+        ::unlink(g_tempPath.c_str());
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
@@ -90,10 +88,11 @@ void InstallSignalHandlers() {
     // An over-size write is an error to report (EFBIG), not a reason to die.
     ::signal(SIGXFSZ, SIG_IGN);
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction old{};
+        struct sigaction old {};
         ::sigaction(sig, nullptr, &old);
-        if (old.sa_handler == SIG_IGN) continue;  // nohup and the like: stay ignored
-        struct sigaction action{};
+        if (old.sa_handler == SIG_IGN)
+            continue;  // nohup and the like: stay ignored
+        struct sigaction action {};
         action.sa_handler = RemoveTempAndDie;
         sigemptyset(&action.sa_mask);
         ::sigaction(sig, &action, nullptr);
@@ -105,7 +104,8 @@ public:
     SignalBlock() {
         sigset_t set;
         sigemptyset(&set);
-        for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&set, sig);
         ::sigprocmask(SIG_BLOCK, &set, &m_old);
     }
     ~SignalBlock() { ::sigprocmask(SIG_SETMASK, &m_old, nullptr); }
@@ -124,7 +124,8 @@ struct Input {
     std::string name = "standard input";
 
     bool Open(const std::string& path) {
-        if (path.empty() || path == "-") return true;
+        if (path.empty() || path == "-")
+            return true;
         name = path;
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
@@ -134,7 +135,8 @@ struct Input {
         return true;
     }
     ~Input() {
-        if (fd > 0) ::close(fd);
+        if (fd > 0)
+            ::close(fd);
     }
 
     // Reads until `size` bytes are in or the input ends, so that chunks are whole whether the
@@ -143,11 +145,13 @@ struct Input {
     bool ReadFull(std::uint8_t* buffer, std::size_t size, std::size_t& got, bool& end) {
         got = 0;
         end = false;
-        if (m_terminal < 0) m_terminal = ::isatty(fd) ? 1 : 0;
+        if (m_terminal < 0)
+            m_terminal = ::isatty(fd) ? 1 : 0;
         while (got < size && !(m_terminal == 1 && got > 0)) {
             const ssize_t n = ::read(fd, buffer + got, size - got);
             if (n < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR)
+                    continue;
                 Report(name + ": cannot read: " + ErrnoText(errno));
                 return false;
             }
@@ -164,8 +168,7 @@ private:
     int m_terminal = -1;  // not yet known
 };
 
-// Standard output, or a file written atomically: a temporary file in the same folder, synced
-// and renamed over the target only when everything is written. A target that exists and is no
+// Standard output, or a file written atomically (AtomicFile). A target that exists and is no
 // regular file (/dev/null, a named pipe) is written directly.
 class Output {
 public:
@@ -175,73 +178,52 @@ public:
     ~Output() { Abort(); }
 
     bool Open(const std::string& path) {
-        if (path.empty() || path == "-") return true;  // standard output
+        if (path.empty() || path == "-")
+            return true;  // standard output
         m_name = path;
-        m_target = path;
-        struct stat st{};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-            // Replace the file the link points to, not the link.
-            if (char* real = ::realpath(path.c_str(), nullptr)) {
-                m_target = real;
-                std::free(real);
-            }
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+            m_fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (m_fd < 0)
+                return Failed("cannot open", errno);
+            return true;
         }
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        mode_t mode = 0666 & ~mask;
-        if (::stat(m_target.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode)) {
-                Report(m_name + ": cannot write: " + ErrnoText(EISDIR));
-                return false;
-            }
-            if (!S_ISREG(st.st_mode)) {
-                m_fd = ::open(m_target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-                if (m_fd < 0) {
-                    Report(m_name + ": cannot open: " + ErrnoText(errno));
-                    return false;
-                }
-                return true;
-            }
-            // As for key files: the owner's read-only bit is respected, even where the folder
-            // would let the file be replaced.
-            if ((st.st_mode & S_IWUSR) == 0) {
-                Report(m_name + ": the file is read-only; it was not replaced");
-                return false;
-            }
-            mode = st.st_mode & 07777;
-        }
-
-        const std::string folder = FolderOf(m_target);
-        std::string temp = folder + "/.kakuren-cli-XXXXXX";
+        bool opened;
         {
             SignalBlock block;
-            m_fd = ::mkostemp(temp.data(), O_CLOEXEC);
-            if (m_fd >= 0) {
-                g_tempPath = temp;
+            opened = m_file.Open(path, 0666 & ~mask);
+            if (opened) {
+                g_tempPath = m_file.tempPath();
                 g_tempActive = 1;
             }
         }
-        if (m_fd < 0) {
-            Report(m_name + ": cannot create a temporary file in " + folder + ": " +
-                   ErrnoText(errno));
-            return false;
+        if (!opened) {
+            if (m_file.readOnlyTarget()) {
+                Report(m_name + ": the file is read-only; it was not replaced");
+                return false;
+            }
+            return Failed("cannot create a temporary file", m_file.error());
         }
         m_atomic = true;
-        if (::fchmod(m_fd, mode) != 0) {
-            Report(m_name + ": cannot set the mode of the temporary file: " + ErrnoText(errno));
-            Abort();
-            return false;
-        }
         return true;
     }
 
     bool Write(const std::uint8_t* data, std::size_t size) {
+        if (m_atomic) {
+            if (m_file.Write(data, size))
+                return true;
+            const int error = m_file.error();
+            Abort();
+            return Failed("cannot write", error);
+        }
         while (size > 0) {
             const ssize_t n = ::write(m_fd, data, size);
             if (n < 0) {
-                if (errno == EINTR) continue;
-                Report(m_name + ": cannot write: " + ErrnoText(errno));
-                return false;
+                if (errno == EINTR)
+                    continue;
+                return Failed("cannot write", errno);
             }
             data += n;
             size -= static_cast<std::size_t>(n);
@@ -250,57 +232,27 @@ public:
     }
 
     bool Commit() {
-        if (m_fd == STDOUT_FILENO) return true;
-        if (!m_atomic) {
-            const int fd = m_fd;
-            m_fd = STDOUT_FILENO;
-            if (::close(fd) != 0) {
-                Report(m_name + ": cannot write: " + ErrnoText(errno));
-                return false;
-            }
-            return true;
-        }
-        if (::fsync(m_fd) != 0) {
-            Report(m_name + ": cannot write: " + ErrnoText(errno));
-            Abort();
-            return false;
-        }
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0) {
-            Report(m_name + ": cannot write: " + ErrnoText(errno));
-            Abort();
-            return false;
-        }
-        {
-            SignalBlock block;
-            if (::rename(g_tempPath.c_str(), m_target.c_str()) != 0) {
-                const int error = errno;
-                ::unlink(g_tempPath.c_str());
+        if (m_atomic) {
+            bool committed;
+            {
+                SignalBlock block;
+                committed = m_file.Commit();
                 g_tempActive = 0;
-                m_atomic = false;
-                Report(m_name + ": cannot replace: " + ErrnoText(error));
-                return false;
             }
-            g_tempActive = 0;
+            m_atomic = false;
+            return committed || Failed("cannot write", m_file.error());
         }
-        m_atomic = false;
-        // Make the rename itself durable.
-        const int dir = ::open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-        return true;
+        if (m_fd == STDOUT_FILENO)
+            return true;
+        const int fd = m_fd;
+        m_fd = STDOUT_FILENO;
+        return ::close(fd) == 0 || Failed("cannot write", errno);
     }
 
-    // Drops a temporary file; an existing target stays as it was.
     void Abort() {
         if (m_atomic) {
-            if (m_fd >= 0) ::close(m_fd);
-            m_fd = -1;
             SignalBlock block;
-            ::unlink(g_tempPath.c_str());
+            m_file.Abort();
             g_tempActive = 0;
             m_atomic = false;
         } else if (m_fd != STDOUT_FILENO && m_fd >= 0) {
@@ -310,10 +262,15 @@ public:
     }
 
 private:
+    bool Failed(const char* what, int error) {
+        Report(m_name + ": " + what + ": " + ErrnoText(error));
+        return false;
+    }
+
     int m_fd = STDOUT_FILENO;
     bool m_atomic = false;
+    AtomicFile m_file;
     std::string m_name = "standard output";
-    std::string m_target;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -342,13 +299,16 @@ bool ConvertBytes(const TextConverter& converter, Input& input, Output& output) 
     for (;;) {
         std::size_t got;
         bool end;
-        if (!input.ReadFull(source.data() + carry, kChunkSize, got, end)) return false;
+        if (!input.ReadFull(source.data() + carry, kChunkSize, got, end))
+            return false;
         const std::size_t size = carry + got;
         const auto r = converter.Convert(source.data(), size, end, result.data());
-        if (!output.Write(result.data(), r.written)) return false;
+        if (!output.Write(result.data(), r.written))
+            return false;
         carry = size - r.consumed;
         std::memmove(source.data(), source.data() + r.consumed, carry);
-        if (end) return true;
+        if (end)
+            return true;
     }
 }
 
@@ -367,10 +327,12 @@ bool ConvertUtf8(Utf8Converter& converter, Input& input, Output& output) {
     for (;;) {
         std::size_t got;
         bool end;
-        if (!input.ReadFull(source.data() + carry, kChunkSize, got, end)) return false;
+        if (!input.ReadFull(source.data() + carry, kChunkSize, got, end))
+            return false;
         const std::size_t size = carry + got;
         const auto r = converter.Convert(source.data(), size, end, result.data());
-        if (!output.Write(result.data(), r.written)) return false;
+        if (!output.Write(result.data(), r.written))
+            return false;
         if (r.invalid) {
             const std::uint8_t* bad = source.data() + r.consumed;
             const std::size_t left = size - r.consumed;
@@ -378,7 +340,8 @@ bool ConvertUtf8(Utf8Converter& converter, Input& input, Output& output) {
             std::string bytes;
             const std::size_t shown = std::min(left, step.length + 1);
             for (std::size_t i = 0; i < shown; ++i) {
-                if (i > 0) bytes += ' ';
+                if (i > 0)
+                    bytes += ' ';
                 bytes += Hex(bad[i]);
             }
             const bool truncated = step.kind == utf8::Step::Kind::Truncated;
@@ -391,7 +354,8 @@ bool ConvertUtf8(Utf8Converter& converter, Input& input, Output& output) {
         offset += r.consumed;
         carry = size - r.consumed;
         std::memmove(source.data(), source.data() + r.consumed, carry);
-        if (end) return true;
+        if (end)
+            return true;
     }
 }
 
@@ -408,7 +372,8 @@ struct Options {
 
 std::string Lower(std::string text) {
     for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 
@@ -433,11 +398,15 @@ int ParseOptions(const std::string& command, int argc, char** argv, Options& opt
         const auto equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
         std::optional<std::string>* slot = nullptr;
-        if (converts && name == "--key") slot = &options.key;
-        if (converts && name == "--encoding") slot = &options.encoding;
-        if (converts && name == "--output") slot = &options.output;
+        if (converts && name == "--key")
+            slot = &options.key;
+        if (converts && name == "--encoding")
+            slot = &options.encoding;
+        if (converts && name == "--output")
+            slot = &options.output;
         if (slot != nullptr) {
-            if (slot->has_value()) return UsageError("option " + name + " given twice");
+            if (slot->has_value())
+                return UsageError("option " + name + " given twice");
             std::string value;
             if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
@@ -446,7 +415,8 @@ int ParseOptions(const std::string& command, int argc, char** argv, Options& opt
             } else {
                 return UsageError("option " + name + " needs a value");
             }
-            if (value.empty()) return UsageError("option " + name + " needs a value");
+            if (value.empty())
+                return UsageError("option " + name + " needs a value");
             *slot = value;
         } else if (command == "newkey" && arg == "--force") {
             options.force = true;
@@ -458,23 +428,25 @@ int ParseOptions(const std::string& command, int argc, char** argv, Options& opt
 }
 
 int RunConvert(const std::string& command, const Options& options) {
-    if (!options.key) return UsageError(command + ": --key FILE is required");
-    if (options.files.size() > 1) return UsageError(command + ": more than one input file");
+    if (!options.key)
+        return UsageError(command + ": --key FILE is required");
+    if (options.files.size() > 1)
+        return UsageError(command + ": more than one input file");
     bool utf8Mode = true;
     if (options.encoding) {
         const std::string e = Lower(*options.encoding);
         if (e == "cp932" || e == "shift_jis" || e == "sjis" || e == "windows-31j") {
             utf8Mode = false;
         } else if (e != "utf-8" && e != "utf8") {
-            return UsageError("unknown encoding '" + *options.encoding +
-                              "' (use utf-8 or cp932)");
+            return UsageError("unknown encoding '" + *options.encoding + "' (use utf-8 or cp932)");
         }
     }
     const auto direction =
         command == "encipher" ? ConvertDirection::ToCipher : ConvertDirection::ToPlain;
 
     CCodeTable table;
-    if (!LoadKey(*options.key, table)) return 1;
+    if (!LoadKey(*options.key, table))
+        return 1;
     const TextConverter converter(table, direction);
     std::optional<Utf8Converter> utf8Converter;
     if (utf8Mode) {
@@ -487,9 +459,11 @@ int RunConvert(const std::string& command, const Options& options) {
     }
 
     Input input;
-    if (!input.Open(options.files.empty() ? std::string() : options.files[0])) return 1;
+    if (!input.Open(options.files.empty() ? std::string() : options.files[0]))
+        return 1;
     Output output;
-    if (!output.Open(options.output.value_or(std::string()))) return 1;
+    if (!output.Open(options.output.value_or(std::string())))
+        return 1;
     const bool ok = utf8Mode ? ConvertUtf8(*utf8Converter, input, output)
                              : ConvertBytes(converter, input, output);
     if (!ok) {
@@ -500,7 +474,8 @@ int RunConvert(const std::string& command, const Options& options) {
 }
 
 int RunNewKey(const Options& options) {
-    if (options.files.size() != 1) return UsageError("newkey: give exactly one FILE");
+    if (options.files.size() != 1)
+        return UsageError("newkey: give exactly one FILE");
     const std::string& path = options.files[0];
     CCodeTable table;
     try {
@@ -528,7 +503,8 @@ int RunNewKey(const Options& options) {
     }
     const KeyFileStatus status = WriteKeyFile(path, table);
     if (!status.ok()) {
-        if (placeholder) ::unlink(path.c_str());
+        if (placeholder)
+            ::unlink(path.c_str());
         Report(DescribeEnglish(status, path));
         return 1;
     }
@@ -536,7 +512,8 @@ int RunNewKey(const Options& options) {
 }
 
 int RunCheckKey(const Options& options) {
-    if (options.files.size() != 1) return UsageError("checkkey: give exactly one FILE");
+    if (options.files.size() != 1)
+        return UsageError("checkkey: give exactly one FILE");
     const std::string& path = options.files[0];
     CCodeTable table;
     const KeyFileStatus status = ReadKeyFile(path, table);
@@ -549,7 +526,7 @@ int RunCheckKey(const Options& options) {
         return 1;
     }
     std::string line = path + ": valid key";
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && static_cast<std::size_t>(st.st_size) > KEY_FILE_SIZE) {
         line += " (the " + std::to_string(static_cast<std::size_t>(st.st_size) - KEY_FILE_SIZE) +
                 " bytes after it are ignored)";
@@ -563,7 +540,8 @@ int RunCheckKey(const Options& options) {
 
 int main(int argc, char** argv) {
     InstallSignalHandlers();
-    if (argc < 2) return UsageError("no command given");
+    if (argc < 2)
+        return UsageError("no command given");
     const std::string command = argv[1];
     if (command == "--help" || command == "-h") {
         std::fputs(kUsage, stdout);
@@ -579,8 +557,11 @@ int main(int argc, char** argv) {
     }
     Options options;
     const int status = ParseOptions(command, argc, argv, options);
-    if (status >= 0) return status;
-    if (command == "newkey") return RunNewKey(options);
-    if (command == "checkkey") return RunCheckKey(options);
+    if (status >= 0)
+        return status;
+    if (command == "newkey")
+        return RunNewKey(options);
+    if (command == "checkkey")
+        return RunCheckKey(options);
     return RunConvert(command, options);
 }

@@ -1,7 +1,8 @@
 #include "KeyFile.h"
 
+#include "AtomicFile.h"
+
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,30 +39,12 @@ KeyFileStatus BadEntry(KeyFileStatus::Code code, int entry, std::uint32_t value,
     return status;
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 KeyBytes EncodeKey(const CCodeTable& table) {
     KeyBytes bytes{};
-    for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k) bytes[k] = table.m_bytePairs[k].cipher;
+    for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k)
+        bytes[k] = table.m_bytePairs[k].cipher;
     for (int k = 0; k < CCodeTable::WORD_PAIR_COUNT; ++k) {
         const std::uint32_t v = table.m_wordPairs[k].cipher;
         std::uint8_t* p = &bytes[WORD_OFFSET + 4 * static_cast<std::size_t>(k)];
@@ -80,7 +63,8 @@ KeyFileStatus DecodeKey(const std::uint8_t* bytes, std::size_t size, CCodeTable&
         return status;
     }
     bool allZero = true;
-    for (std::size_t i = 0; i < KEY_FILE_SIZE && allZero; ++i) allZero = bytes[i] == 0;
+    for (std::size_t i = 0; i < KEY_FILE_SIZE && allZero; ++i)
+        allZero = bytes[i] == 0;
     if (allZero) {
         table.Reset();
         return {};
@@ -91,20 +75,25 @@ KeyFileStatus DecodeKey(const std::uint8_t* bytes, std::size_t size, CCodeTable&
     holder.fill(-1);
     for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k) {
         const std::uint32_t v = bytes[k];
-        if (v < 0x20 || v > 0x7F) return BadEntry(KeyFileStatus::Code::BadValue, k, v);
-        if (holder[v] >= 0) return BadEntry(KeyFileStatus::Code::Duplicate, k, v, holder[v]);
+        if (v < 0x20 || v > 0x7F)
+            return BadEntry(KeyFileStatus::Code::BadValue, k, v);
+        if (holder[v] >= 0)
+            return BadEntry(KeyFileStatus::Code::Duplicate, k, v, holder[v]);
         holder[v] = k;
     }
     for (int k = 0; k < CCodeTable::WORD_PAIR_COUNT; ++k) {
         const int entry = CCodeTable::BYTE_PAIR_COUNT + k;
         const std::uint32_t v = LoadLE32(bytes + OffsetOf(entry));
-        if (!IsWordCode(v)) return BadEntry(KeyFileStatus::Code::BadValue, entry, v);
-        if (holder[v] >= 0) return BadEntry(KeyFileStatus::Code::Duplicate, entry, v, holder[v]);
+        if (!IsWordCode(v))
+            return BadEntry(KeyFileStatus::Code::BadValue, entry, v);
+        if (holder[v] >= 0)
+            return BadEntry(KeyFileStatus::Code::Duplicate, entry, v, holder[v]);
         holder[v] = entry;
     }
 
     table.Reset();
-    for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k) table.m_bytePairs[k].cipher = bytes[k];
+    for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k)
+        table.m_bytePairs[k].cipher = bytes[k];
     for (int k = 0; k < CCodeTable::WORD_PAIR_COUNT; ++k)
         table.m_wordPairs[k].cipher = LoadLE32(bytes + OffsetOf(CCodeTable::BYTE_PAIR_COUNT + k));
     return {};
@@ -112,18 +101,21 @@ KeyFileStatus DecodeKey(const std::uint8_t* bytes, std::size_t size, CCodeTable&
 
 KeyFileStatus ReadKeyFile(const std::string& path, CCodeTable& table) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Failure(KeyFileStatus::Code::OpenFailed, errno);
+    if (fd < 0)
+        return Failure(KeyFileStatus::Code::OpenFailed, errno);
     KeyBytes bytes{};
     std::size_t got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             const int error = errno;
             ::close(fd);
             return Failure(KeyFileStatus::Code::ReadFailed, error);
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         got += static_cast<std::size_t>(n);
     }
     ::close(fd);
@@ -131,37 +123,13 @@ KeyFileStatus ReadKeyFile(const std::string& path, CCodeTable& table) {
 }
 
 KeyFileStatus WriteKeyFile(const std::string& path, const CCodeTable& table) {
-    mode_t mode = 0600;  // a key is a secret
-    struct stat existing{};
-    if (::stat(path.c_str(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode)) return Failure(KeyFileStatus::Code::WriteFailed, EISDIR);
-        // The owner's read-only bit is respected even where the file system would let us
-        // replace the file (root, or a writable folder).
-        if ((existing.st_mode & S_IWUSR) == 0) return Failure(KeyFileStatus::Code::ReadOnly);
-        mode = existing.st_mode & 07777;
-    }
-
-    std::string temp = FolderOf(path) + "/.kakuren-key-XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return Failure(KeyFileStatus::Code::WriteFailed, errno);
-
+    AtomicFile file;
     const KeyBytes bytes = EncodeKey(table);
-    int error = 0;
-    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temp.c_str());
-        return Failure(KeyFileStatus::Code::WriteFailed, error);
-    }
-    // Make the rename itself durable.
-    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return {};
+    if (file.Open(path, 0600) && file.Write(bytes.data(), bytes.size()) && file.Commit())
+        return {};
+    if (file.readOnlyTarget())
+        return Failure(KeyFileStatus::Code::ReadOnly);
+    return Failure(KeyFileStatus::Code::WriteFailed, file.error());
 }
 
 }  // namespace kakuren

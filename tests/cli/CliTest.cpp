@@ -236,7 +236,7 @@ void PlaceAt(std::string& text, std::size_t at, const std::string& character) {
 
 bool HasTempFile(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().rfind(".kakuren-cli-", 0) == 0) return true;
+        if (entry.path().filename().string().rfind(".kakuren-", 0) == 0) return true;
     return false;
 }
 
