@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 namespace kakuren {
 
@@ -71,8 +72,7 @@ KeyFileStatus DecodeKey(const std::uint8_t* bytes, std::size_t size, CCodeTable&
     }
 
     // Each half must be a permutation of its own code set; `holder` remembers who took a value.
-    std::array<int, 0x10000> holder;
-    holder.fill(-1);
+    std::vector<int> holder(0x10000, -1);
     for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k) {
         const std::uint32_t v = bytes[k];
         if (v < 0x20 || v > 0x7F)

@@ -1,0 +1,120 @@
+// Random sources and tables shared by the cipher core and key file tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include "CodeTable.h"
+#include "RandomSource.h"
+
+namespace kakuren::test {
+
+// A seeded generator cut to the 15 bits that key generation expects. It throws instead of
+// drawing forever, so a pass that cannot end fails the test rather than hanging it.
+class Mt15Source final : public RandomSource15 {
+public:
+    explicit Mt15Source(std::uint32_t seed) : m_engine(seed) {}
+    std::uint16_t Draw() override {
+        if (++m_draws > 50'000'000)
+            throw std::runtime_error("key generation does not end");
+        return static_cast<std::uint16_t>(m_engine() & 0x7FFF);
+    }
+
+private:
+    std::mt19937 m_engine;
+    long m_draws = 0;
+};
+
+// Gives the scripted draws first, then seeded ones.
+class ScriptedSource final : public RandomSource15 {
+public:
+    explicit ScriptedSource(std::vector<std::uint16_t> script, std::uint32_t seed = 12345)
+        : m_script(std::move(script)), m_fallback(seed) {}
+    std::uint16_t Draw() override {
+        if (m_next < m_script.size())
+            return m_script[m_next++];
+        return m_fallback.Draw();
+    }
+    bool ScriptUsedUp() const { return m_next == m_script.size(); }
+
+private:
+    std::vector<std::uint16_t> m_script;
+    std::size_t m_next = 0;
+    Mt15Source m_fallback;
+};
+
+// The code set of each half, in position order, written out block by block.
+inline std::vector<std::uint32_t> ByteCodeSet() {
+    std::vector<std::uint32_t> set;
+    for (std::uint32_t b = 0x20; b <= 0x7F; ++b)
+        set.push_back(b);
+    return set;
+}
+inline std::vector<std::uint32_t> WordCodeSet() {
+    std::vector<std::uint32_t> set;
+    for (std::uint32_t c = 0x829F; c <= 0x82F1; ++c)
+        set.push_back(c);  // hiragana
+    for (std::uint32_t c = 0x8340; c <= 0x8396; ++c)
+        set.push_back(c);  // katakana
+    for (std::uint32_t c = 0x8141; c <= 0x81AC; ++c)
+        set.push_back(c);  // symbols
+    return set;
+}
+
+// A key whose halves are random permutations of their code sets; fixed points allowed.
+inline void FillRandomPermutation(CCodeTable& table, std::mt19937& rng) {
+    table.Reset();
+    auto bytes = ByteCodeSet();
+    auto words = WordCodeSet();
+    std::shuffle(bytes.begin(), bytes.end(), rng);
+    std::shuffle(words.begin(), words.end(), rng);
+    for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k)
+        table.m_bytePairs[k].cipher = static_cast<std::uint8_t>(bytes[k]);
+    for (int k = 0; k < CCodeTable::WORD_PAIR_COUNT; ++k)
+        table.m_wordPairs[k].cipher = words[k];
+}
+
+// Gives `value` to entry `k` and the entry's old value to whoever held `value`, so that the
+// half stays a permutation.
+inline void GiveWord(CCodeTable& table, int k, std::uint32_t value) {
+    for (auto& pair : table.m_wordPairs) {
+        if (pair.cipher == value) {
+            pair.cipher = table.m_wordPairs[k].cipher;
+            break;
+        }
+    }
+    table.m_wordPairs[k].cipher = value;
+}
+inline void GiveByte(CCodeTable& table, int k, std::uint8_t value) {
+    for (auto& pair : table.m_bytePairs) {
+        if (pair.cipher == value) {
+            pair.cipher = table.m_bytePairs[k].cipher;
+            break;
+        }
+    }
+    table.m_bytePairs[k].cipher = value;
+}
+
+inline void ExpectSameTable(const CCodeTable& actual, const CCodeTable& expected) {
+    for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k) {
+        ASSERT_EQ(actual.m_bytePairs[k].plain, expected.m_bytePairs[k].plain) << "byte " << k;
+        ASSERT_EQ(actual.m_bytePairs[k].cipher, expected.m_bytePairs[k].cipher) << "byte " << k;
+    }
+    for (int k = 0; k < CCodeTable::WORD_PAIR_COUNT; ++k) {
+        ASSERT_EQ(actual.m_wordPairs[k].plain, expected.m_wordPairs[k].plain) << "word " << k;
+        ASSERT_EQ(actual.m_wordPairs[k].cipher, expected.m_wordPairs[k].cipher) << "word " << k;
+    }
+}
+
+// CCodeTable cannot be copied; tests that need a snapshot copy the two arrays.
+inline void CopyTable(const CCodeTable& from, CCodeTable& to) {
+    to.m_bytePairs = from.m_bytePairs;
+    to.m_wordPairs = from.m_wordPairs;
+}
+
+}  // namespace kakuren::test
