@@ -1,0 +1,424 @@
+#!/usr/bin/env bash
+# Smoke test: drives the real program in a private X server the way a user would, and keeps
+# screenshots of what it showed.
+#
+#   smoke.sh KAKUREN KAKUREN_CLI ARTEFACT_DIR
+#
+# First run, in an empty folder: start-up picture, main window, plain text typed into the
+# left pane goes unchanged to the right pane (no key yet), 鍵 > 新しい鍵を作る shows its two
+# pictures and writes CODE.TBL, the right arrow enciphers exactly as kakuren-cli does and the
+# left arrow deciphers back. Second run, same folder: the key is read again from CODE.TBL and
+# deciphers the cipher text of the first run.
+set -euo pipefail
+
+if [[ $# -ne 3 ]]; then
+    echo "usage: $0 KAKUREN KAKUREN_CLI ARTEFACT_DIR" >&2
+    exit 2
+fi
+app=$(realpath "$1")
+cli=$(realpath "$2")
+artefacts=$3
+
+for tool in Xvfb xdotool xclip import timeout; do
+    command -v "$tool" >/dev/null || { echo "smoke: $tool is missing" >&2; exit 1; }
+done
+
+mkdir -p "$artefacts"
+artefacts=$(realpath "$artefacts")
+rm -f "$artefacts"/*.png "$artefacts"/*.log
+
+work=$(mktemp -d -t kakuren-smoke.XXXXXX)
+xvfb_pid=
+app_pid=
+
+cleanup() {
+    local status=$?
+    set +e
+    if [[ -n $app_pid ]] && kill -0 "$app_pid" 2>/dev/null; then
+        kill "$app_pid" 2>/dev/null
+        sleep 0.5
+        kill -KILL "$app_pid" 2>/dev/null
+    fi
+    # The X server going takes with it the xclip processes that serve our selections.
+    if [[ -n $xvfb_pid ]]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+    rm -rf "$work"
+    if [[ $status -ne 0 ]]; then
+        echo "smoke: FAILED; screenshots and logs are in $artefacts" >&2
+    fi
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+log() { printf 'smoke: %s\n' "$*"; }
+fail() {
+    printf 'smoke: FAIL: %s\n' "$*" >&2
+    if [[ -n $app_pid ]] && ! kill -0 "$app_pid" 2>/dev/null; then
+        echo "smoke: the program is no longer running" >&2
+    fi
+    shot "failure" || true
+    if [[ -f $artefacts/kakuren.log ]]; then
+        echo "--- program output ---" >&2
+        cat "$artefacts/kakuren.log" >&2
+    fi
+    exit 1
+}
+
+shot_number=0
+# Screenshot of the whole screen: without a window manager there is nothing else on it.
+shot() {
+    shot_number=$((shot_number + 1))
+    local file
+    file=$(printf '%s/%02d-%s.png' "$artefacts" "$shot_number" "$1")
+    timeout 20 import -window root "$file" 2>>"$artefacts/import.log"
+}
+
+now() { date +%s.%N; }
+# elapsed START: seconds since START, with one decimal.
+elapsed() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }'; }
+# before DEADLINE: true while the clock is short of DEADLINE (seconds since the epoch).
+before() { awk -v d="$1" -v n="$(now)" 'BEGIN { exit !(n < d) }'; }
+deadline() { awk -v n="$(now)" -v s="$1" 'BEGIN { printf "%.3f", n + s }'; }
+
+# --- the X server -------------------------------------------------------------------------
+
+# Xvfb picks a free display itself, so parallel runs do not collide.
+: >"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" \
+    >"$artefacts/xvfb.log" 2>&1 &
+xvfb_pid=$!
+until_time=$(deadline 30)
+until grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null; do
+    kill -0 "$xvfb_pid" 2>/dev/null || { cat "$artefacts/xvfb.log" >&2; fail "Xvfb did not start"; }
+    before "$until_time" || fail "Xvfb gave no display number within 30 s"
+    sleep 0.1
+done
+display=$(head -n1 "$work/display")
+export DISPLAY=":$display"
+log "X server on $DISPLAY"
+
+# A plain Qt on X: no desktop session, input method or user settings of whoever runs this.
+export QT_QPA_PLATFORM=xcb
+export LC_ALL=C.UTF-8
+export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY QT_IM_MODULE XMODIFIERS GTK_IM_MODULE DBUS_SESSION_BUS_ADDRESS
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_STYLE_OVERRIDE
+
+if command -v fc-list >/dev/null && [[ -z $(fc-list :lang=ja family) ]]; then
+    log "warning: no Japanese font installed; the screenshots will show boxes for Japanese"
+fi
+
+# --- talking to the program ---------------------------------------------------------------
+
+main_title='カクレン１号'
+main_win=
+win_w=0
+win_h=0
+menu_h=0
+client_h=0
+
+start_program() {
+    local folder=$1
+    (cd "$folder" && exec "$app") >>"$artefacts/kakuren.log" 2>&1 &
+    app_pid=$!
+    if [[ -e $folder/CODE.TBL ]]; then
+        log "started kakuren (pid $app_pid) in a folder with CODE.TBL"
+    else
+        log "started kakuren (pid $app_pid) in a folder without CODE.TBL"
+    fi
+}
+
+# The program's visible top-level windows, one id a line; empty while it has none.
+visible_windows() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null || true; }
+
+main_visible() {
+    xdotool search --onlyvisible --name "^${main_title}\$" 2>/dev/null | head -n1
+}
+
+# other_window [EXCEPT]: a visible window of the program (a picture, a menu) other than the
+# main window and EXCEPT.
+other_window() {
+    local except=${1:-none} id
+    for id in $(visible_windows); do
+        [[ $id == "$main_win" || $id == "$except" ]] && continue
+        echo "$id"
+        return
+    done
+}
+
+# Waits for the start-up picture and then the main window, checking that the picture stands
+# alone on the screen.
+await_start() {
+    local until_time splash='' seen_at
+    # Start-up under AddressSanitizer on a busy machine is slow; the picture itself is 3 s.
+    until_time=$(deadline 45)
+    while [[ -z $splash ]]; do
+        kill -0 "$app_pid" 2>/dev/null || fail "the program ended before showing anything"
+        before "$until_time" || fail "no start-up picture within 45 s"
+        if [[ -n $(main_visible) ]]; then fail "the main window came up without a start-up picture"; fi
+        splash=$(visible_windows | head -n1)
+        if [[ -z $splash ]]; then sleep 0.05; fi
+    done
+    seen_at=$(now)
+    shot "$1-startup-picture"
+    [[ -z $(main_visible) ]] || fail "the main window is up together with the start-up picture"
+    log "start-up picture $(xdotool getwindowgeometry "$splash" | tail -n1 | xargs)"
+
+    main_win=$(timeout 45 xdotool search --sync --onlyvisible --name "^${main_title}\$" | head -n1) ||
+        fail "no main window \"$main_title\" within 45 s of the start-up picture"
+    local shown_for
+    shown_for=$(elapsed "$seen_at")
+    log "main window after the start-up picture was seen for $shown_for s"
+    # The picture stays 3 s; allow for a late first sight of it on a busy machine.
+    awk -v t="$shown_for" 'BEGIN { exit !(t >= 1.5) }' ||
+        fail "the start-up picture went after $shown_for s, not 3 s"
+    [[ -z $(other_window) ]] || fail "the start-up picture is still up beside the main window"
+    measure_main_window
+
+    # There is no window manager to hand the keyboard over; the program takes it itself.
+    until_time=$(deadline 10)
+    until [[ $(xdotool getwindowfocus 2>/dev/null) == "$main_win" ]]; do
+        before "$until_time" || fail "the main window did not take the keyboard focus within 10 s"
+        sleep 0.05
+    done
+}
+
+# The client area below the menu bar is 320 x 200 dialog units: its width is 80 horizontal
+# base units, its height 25 vertical ones. The menu bar is about one line of the font high,
+# so rounding (height - a typical menu bar) to a multiple of 25 finds the client height.
+measure_main_window() {
+    eval "$(xdotool getwindowgeometry --shell "$main_win")"
+    win_w=$WIDTH
+    win_h=$HEIGHT
+    client_h=$(( (win_h - 24 + 12) / 25 * 25 ))
+    menu_h=$((win_h - client_h))
+    log "main window ${win_w}x${win_h} at $X,$Y; menu bar ${menu_h} px, client ${win_w}x${client_h}"
+    (( win_w % 80 == 0 && menu_h > 0 && menu_h < 60 )) ||
+        fail "the main window's size ${win_w}x${win_h} does not fit a 320x200 unit client area"
+}
+
+# click_at UX UY: a click at a point of the client area given in dialog units.
+click_at() {
+    local px py
+    px=$(( ($1 * win_w + 160) / 320 ))
+    py=$(( menu_h + ($2 * client_h + 100) / 200 ))
+    xdotool mousemove --window "$main_win" "$px" "$py" click 1
+    sleep 0.2
+}
+
+# Centres of the controls, in dialog units.
+click_left_pane() { click_at 77 87; }
+click_right_pane() { click_at 243 87; }
+click_right_arrow() { click_at 160 62; }
+click_left_arrow() { click_at 160 112; }
+click_cancel() { click_at 235 186; }
+
+# type_text FILE DELAY_MS: xdotool types a line feed as a key that Qt ignores, so the line
+# breaks are Return keys of our own.
+type_text() {
+    local line first=1
+    while IFS= read -r line || [[ -n $line ]]; do
+        if [[ $first -eq 0 ]]; then xdotool key Return; fi
+        first=0
+        xdotool type --delay "$2" -- "$line"
+    done <"$1"
+}
+
+# enter_text FILE: types the file into the pane that has the focus, which must be the left
+# one. xdotool gives each character outside the keyboard map a spare key for a moment; a busy
+# program that reads the map late sees the wrong key or none, and a character goes amiss.
+# That is the tool's race, not the program's, so such a slip is typed again, more slowly.
+enter_text() {
+    local attempt delay
+    for attempt in 1 2 3; do
+        delay=$(( attempt == 1 ? 60 : attempt == 2 ? 150 : 400 ))
+        type_text "$1" "$delay"
+        sleep 0.3
+        if ! read_pane left "$work/pane"; then
+            [[ $attempt -gt 1 ]] || fail "typing left the left pane empty: it lacked the focus at start"
+        fi
+        cmp -s "$work/pane" "$1" && return 0
+        log "typing slipped (attempt $attempt, ${delay} ms a key): got $(tr '\n' '/' <"$work/pane")"
+        click_left_pane
+        xdotool key --delay 50 ctrl+a Delete
+    done
+    fail "typed text did not arrive whole in the left pane in 3 attempts"
+}
+
+clipboard_marker() { printf 'smoke-marker-%s-%s' "$$" "$RANDOM"; }
+
+# put_clipboard FILE: our own xclip owns the clipboard until the program takes it over.
+# xclip serves it from a child that it leaves behind, so wait until that child answers.
+put_clipboard() {
+    local until_time
+    xclip -i -selection clipboard "$1" </dev/null >/dev/null 2>&1
+    until_time=$(deadline 10)
+    until xclip -o -selection clipboard 2>/dev/null | cmp -s - "$1"; do
+        before "$until_time" || fail "xclip did not take the clipboard within 10 s"
+        sleep 0.05
+    done
+}
+
+# read_pane left|right OUTFILE: the pane's whole text, through select-all and copy. An empty
+# pane copies nothing and leaves our marker on the clipboard: then OUTFILE is empty and the
+# status 1.
+read_pane() {
+    local marker until_time
+    marker=$(clipboard_marker)
+    printf '%s' "$marker" >"$work/marker"
+    put_clipboard "$work/marker"
+    if [[ $1 == left ]]; then click_left_pane; else click_right_pane; fi
+    xdotool key --delay 50 ctrl+a ctrl+c
+    until_time=$(deadline 5)
+    while :; do
+        xclip -o -selection clipboard >"$2" 2>/dev/null || : >"$2"
+        if [[ -s $2 ]] && ! cmp -s "$2" "$work/marker"; then return 0; fi
+        if ! before "$until_time"; then
+            : >"$2"
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
+# set_pane left|right FILE: replaces the pane's text by the file's, through paste.
+set_pane() {
+    put_clipboard "$2"
+    if [[ $1 == left ]]; then click_left_pane; else click_right_pane; fi
+    xdotool key --delay 50 ctrl+a ctrl+v
+    sleep 0.3
+}
+
+# expect_pane left|right EXPECTED_FILE WHAT
+expect_pane() {
+    read_pane "$1" "$work/pane" || true
+    if ! cmp -s "$work/pane" "$2"; then
+        echo "expected:" >&2; od -An -c "$2" | head -n 20 >&2
+        echo "got:" >&2; od -An -c "$work/pane" | head -n 20 >&2
+        fail "$3"
+    fi
+    log "ok: $3"
+}
+
+await_exit() {
+    local until_time status=0
+    until_time=$(deadline 30)
+    while kill -0 "$app_pid" 2>/dev/null; do
+        before "$until_time" || fail "the program did not end within 30 s of $1"
+        sleep 0.1
+    done
+    wait "$app_pid" || status=$?
+    app_pid=
+    [[ $status -eq 0 ]] || fail "the program ended with status $status after $1"
+    log "ok: $1 ended the program"
+}
+
+# --- the test -----------------------------------------------------------------------------
+
+folder="$work/folder"
+mkdir "$folder"
+
+# Every part of the code set and a little of what passes through: ASCII, hiragana, katakana,
+# full-width symbols; kanji, full-width digits, half-width katakana and a line break.
+printf '%s\n%s' 'こんにちは、カクレン１号！ Hello, World 42 #$%&' \
+    '漢字はそのまま「ヴ」・ｶﾀｶﾅ（ﾃｽﾄ）ー' >"$work/plain"
+
+# First run: no key.
+start_program "$folder"
+await_start 1st
+# The left pane has the focus from the start: type without clicking, the pointer only over
+# the window so that a focus that follows it cannot mislead.
+xdotool mousemove --window "$main_win" $((win_w / 2)) 5
+enter_text "$work/plain"
+log "ok: typed text stands in the left pane, which had the focus at start"
+shot "typed"
+click_right_arrow
+expect_pane right "$work/plain" "without a key the right arrow copies the text unchanged"
+shot "copied-without-key"
+
+# 鍵 > 新しい鍵を作る: a picture while the key is made, CODE.TBL, a picture that it is made.
+until_time=$(deadline 5)
+popup=
+xdotool key alt+k
+while [[ -z $popup ]]; do
+    before "$until_time" || fail "Alt+K opened no menu within 5 s"
+    popup=$(other_window)
+    if [[ -z $popup ]]; then sleep 0.05; fi
+done
+xdotool key i
+
+until_time=$(deadline 20)
+making=
+while [[ -z $making ]]; do
+    before "$until_time" || fail "no key-being-made picture within 20 s of 新しい鍵を作る"
+    making=$(other_window "$popup")
+    if [[ -z $making ]]; then sleep 0.05; fi
+done
+making_at=$(now)
+shot "key-being-made"
+[[ ! -e $folder/CODE.TBL ]] || fail "CODE.TBL was written before the key-being-made picture closed"
+log "key-being-made picture $(xdotool getwindowgeometry "$making" | tail -n1 | xargs)"
+
+until_time=$(deadline 20)
+made=
+while [[ -z $made ]]; do
+    before "$until_time" || fail "no new-key-made picture within 20 s"
+    made=$(other_window "$making")
+    if [[ -z $made ]]; then sleep 0.05; fi
+done
+making_for=$(elapsed "$making_at")
+log "new-key-made picture after the first was seen for $making_for s"
+awk -v t="$making_for" 'BEGIN { exit !(t >= 1.5) }' ||
+    fail "the key-being-made picture went after $making_for s, not 3 s"
+shot "new-key-made"
+[[ -f $folder/CODE.TBL ]] || fail "the new-key-made picture is up but CODE.TBL is not written"
+
+until_time=$(deadline 20)
+while [[ -n $(other_window) ]]; do
+    before "$until_time" || fail "the key pictures did not go away within 20 s"
+    sleep 0.1
+done
+
+key_size=$(stat -c %s "$folder/CODE.TBL")
+key_mode=$(stat -c %a "$folder/CODE.TBL")
+[[ $key_size -eq 1208 ]] || fail "CODE.TBL has $key_size bytes, not 1208"
+[[ $key_mode == 600 ]] || fail "CODE.TBL has mode $key_mode, not 600"
+"$cli" checkkey "$folder/CODE.TBL" >/dev/null || fail "kakuren-cli checkkey rejects CODE.TBL"
+log "ok: CODE.TBL has 1208 bytes, mode 600, and holds a valid key"
+
+expect_pane right "$work/plain" "the new key command leaves the panes alone"
+
+(cd "$folder" && "$cli" encipher --key CODE.TBL "$work/plain") >"$work/cipher" ||
+    fail "kakuren-cli encipher failed"
+! cmp -s "$work/cipher" "$work/plain" || fail "kakuren-cli gave back the plain text as cipher text"
+click_right_arrow
+expect_pane right "$work/cipher" "the right arrow enciphers as kakuren-cli does with CODE.TBL"
+shot "enciphered"
+
+click_left_pane
+xdotool key --delay 50 ctrl+a Delete
+click_left_arrow
+expect_pane left "$work/plain" "the left arrow deciphers the cipher text back"
+shot "deciphered"
+
+click_cancel
+await_exit "the Cancel button"
+
+# Second run, same folder: the key comes from CODE.TBL.
+start_program "$folder"
+await_start 2nd
+set_pane right "$work/cipher"
+expect_pane right "$work/cipher" "the cipher text is pasted into the right pane"
+click_left_arrow
+expect_pane left "$work/plain" "after a restart the key in CODE.TBL deciphers the first run's text"
+shot "deciphered-after-restart"
+
+xdotool key Escape
+await_exit "Esc"
+
+log "passed"
