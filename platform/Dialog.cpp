@@ -80,8 +80,14 @@ bool CDialog::Create() {
 
     const QSize client(m_units.X(m_template.rect.width()), m_units.Y(m_template.rect.height()));
     m_client = new QWidget(this);
-    m_client->setAutoFillBackground(border != 0);
-    if (border) m_client->setPalette(QApplication::palette());
+    if (border) {
+        // Inside the border, white like the field of a picture: where the dialog font makes
+        // the window a little larger than its picture, the rest blends in.
+        QPalette clientPalette = QApplication::palette();
+        clientPalette.setColor(QPalette::Window, Qt::white);
+        m_client->setPalette(clientPalette);
+        m_client->setAutoFillBackground(true);
+    }
     m_client->setGeometry(border, top, client.width(), client.height());
     if (m_menuBar) m_menuBar->setGeometry(0, 0, client.width(), top);
     setFixedSize(client.width() + 2 * border, top + client.height() + border);
