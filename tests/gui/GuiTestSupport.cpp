@@ -1,0 +1,304 @@
+#include "GuiTestSupport.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+#include "CipherDlg.h"
+#include "ConvertText.h"
+#include "Dialog.h"
+#include "KeyFile.h"
+#include "TextCodec.h"
+#include "WinApp.h"
+
+namespace guitest {
+
+void PrepareEnvironment() {
+    static QTemporaryDir settings;
+    if (settings.isValid()) {
+        qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", settings.path().toLocal8Bit());
+    }
+}
+
+WorkingFolder::WorkingFolder() : m_previous(QDir::currentPath()) {
+    m_valid = m_dir.isValid() && QDir::setCurrent(m_dir.path());
+}
+
+WorkingFolder::~WorkingFolder() {
+    QDir::setCurrent(m_previous);
+}
+
+QString Describe(QWidget* window) {
+    if (window->objectName() == QLatin1String("HelpWindow"))
+        return QStringLiteral("help");
+    if (auto* box = qobject_cast<QMessageBox*>(window)) {
+        if (box->objectName() != QLatin1String("AfxMessageBox"))
+            return QStringLiteral("question: ") + box->text();
+        QString icon = QStringLiteral("other");
+        switch (box->icon()) {
+            case QMessageBox::Warning:
+                icon = QStringLiteral("warning");
+                break;
+            case QMessageBox::Critical:
+                icon = QStringLiteral("critical");
+                break;
+            case QMessageBox::Information:
+                icon = QStringLiteral("information");
+                break;
+            default:
+                break;
+        }
+        return QStringLiteral("message(%1): %2").arg(icon, box->text());
+    }
+    if (auto* files = qobject_cast<QFileDialog*>(window)) {
+        return files->acceptMode() == QFileDialog::AcceptOpen ? QStringLiteral("file open")
+                                                              : QStringLiteral("file save");
+    }
+    if (auto* dialog = dynamic_cast<CDialog*>(window)) {
+        for (const platform::ControlTemplate& control : dialog->dialogTemplate().controls) {
+            if (control.Has("SS_BITMAP"))
+                return QStringLiteral("picture ") + control.text;
+        }
+        return QStringLiteral("dialog ") + dialog->windowTitle();
+    }
+    return QStringLiteral("window %1 %2")
+        .arg(window->metaObject()->className(), window->objectName());
+}
+
+void CloseWindow(QWidget* window) {
+    if (window->objectName() == QLatin1String("HelpWindow")) {
+        window->close();
+        return;
+    }
+    QTest::keyClick(window, Qt::Key_Escape);
+}
+
+namespace {
+
+bool IsCandidate(QWidget* widget) {
+    if (!widget->isWindow() || !widget->isVisible())
+        return false;
+    const Qt::WindowType type = widget->windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop;
+}
+
+}  // namespace
+
+QStringList Drive(const std::function<void()>& trigger, const Handler& handler) {
+    std::vector<QPointer<QWidget>> known;  // up before the trigger, or already handled
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (IsCandidate(widget))
+            known.emplace_back(widget);
+    }
+    QStringList seen;
+    bool finalSweep = false;
+    auto sweep = [&] {
+        // A window that went away may come back under the same address as a new one.
+        std::erase_if(known, [](const QPointer<QWidget>& w) { return !w || !w->isVisible(); });
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (!IsCandidate(widget))
+                continue;
+            if (std::any_of(known.begin(), known.end(),
+                            [widget](const QPointer<QWidget>& w) { return w == widget; }))
+                continue;
+            known.emplace_back(widget);
+            seen << Describe(widget);
+            if (finalSweep) {
+                handler(widget);
+                continue;
+            }
+            QPointer<QWidget> target(widget);
+            // From an event of its own: the handler may block in a nested modal run.
+            QTimer::singleShot(0, widget, [handler, target] {
+                if (target && target->isVisible())
+                    handler(target);
+            });
+        }
+    };
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, sweep);
+    poll.start();
+    trigger();
+    poll.stop();
+    // A window that is not modal leaves the trigger while it is still up.
+    finalSweep = true;
+    sweep();
+    return seen;
+}
+
+int RunMainWindow(CCipherDlg& dlg, const std::function<void()>& body) {
+    CWinApp* app = AfxGetApp();
+    app->m_pMainWnd = &dlg;
+    QTimer starter;
+    starter.setInterval(5);
+    QElapsedTimer waiting;
+    waiting.start();
+    QObject::connect(&starter, &QTimer::timeout, &dlg, [&] {
+        if (!dlg.isVisible() || !dlg.isEnabled() || QApplication::activeModalWidget() != nullptr) {
+            // A window nobody expected would hold the run until the test times out.
+            if (waiting.elapsed() < 5000)
+                return;
+            waiting.restart();
+            QWidget* modal = QApplication::activeModalWidget();
+            const QString what = modal ? Describe(modal) : QStringLiteral("no window");
+            if (modal)
+                CloseWindow(modal);
+            QTest::qFail(qPrintable(QStringLiteral("main window held up by: ") + what), __FILE__,
+                         __LINE__);
+            return;
+        }
+        starter.stop();
+        // Let the window become the active one before the body types into it.
+        if (!QTest::qWaitForWindowActive(&dlg, 1000))
+            qWarning("the main window is not active");
+        body();
+        // Once DoModal has been told to end, it hides the window before this can run.
+        QTimer::singleShot(0, &dlg, [&dlg] {
+            if (dlg.isVisible())
+                dlg.EndDialog(kLeftOpen);
+        });
+    });
+    starter.start();
+    const int result = dlg.DoModal();
+    starter.stop();
+    app->m_pMainWnd = nullptr;
+    return result;
+}
+
+QPlainTextEdit* Pane(const CDialog& dlg, int id) {
+    return qobject_cast<QPlainTextEdit*>(dlg.GetDlgItem(id));
+}
+
+QPushButton* Button(const CDialog& dlg, int id) {
+    return qobject_cast<QPushButton*>(dlg.GetDlgItem(id));
+}
+
+QAction* MenuAction(const CDialog& dlg, int id) {
+    auto* bar = dlg.findChild<QMenuBar*>();
+    if (bar == nullptr)
+        return nullptr;
+    for (QAction* title : bar->actions()) {
+        if (title->menu() == nullptr)
+            continue;
+        for (QAction* item : title->menu()->actions()) {
+            if (!item->isSeparator() && item->data().toInt() == id)
+                return item;
+        }
+    }
+    return nullptr;
+}
+
+void TypeText(QWidget* widget, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\n')) {
+            QTest::keyClick(widget, Qt::Key_Return);
+            continue;
+        }
+        QString character(text[i]);
+        if (text[i].isHighSurrogate() && i + 1 < text.size()) {
+            // No key carries a surrogate pair; such characters come from an input method.
+            character += text[++i];
+            QInputMethodEvent commit;
+            commit.setCommitString(character);
+            QApplication::sendEvent(widget, &commit);
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, character);
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, character);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+void SelectInPane(QPlainTextEdit* pane, int from, int count) {
+    pane->setFocus();
+    QTest::keyClick(pane, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < from; ++i)
+        QTest::keyClick(pane, Qt::Key_Right);
+    for (int i = 0; i < count; ++i)
+        QTest::keyClick(pane, Qt::Key_Right, Qt::ShiftModifier);
+}
+
+void EmptyPane(QPlainTextEdit* pane) {
+    pane->setFocus();
+    QTest::keyClick(pane, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(pane, Qt::Key_Delete);
+}
+
+void ChooseFile(QWidget* fileDialog, const QString& name) {
+    auto* dialog = qobject_cast<QFileDialog*>(fileDialog);
+    if (dialog == nullptr)
+        return;
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (edit == nullptr || buttons == nullptr)
+        return;
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, name);
+    QPushButton* accept =
+        buttons->button(dialog->acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
+                                                                        : QDialogButtonBox::Save);
+    if (accept != nullptr)
+        QTest::mouseClick(accept, Qt::LeftButton);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+QByteArray KeyBytesOf(const kakuren::CCodeTable& table) {
+    const kakuren::KeyBytes bytes = kakuren::EncodeKey(table);
+    return {reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())};
+}
+
+QByteArray NewKeyBytes() {
+    kakuren::CCodeTable table;
+    table.GenerateKey();
+    return KeyBytesOf(table);
+}
+
+bool TableFromBytes(const QByteArray& bytes, kakuren::CCodeTable& table) {
+    return kakuren::DecodeKey(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                              static_cast<std::size_t>(bytes.size()), table)
+        .ok();
+}
+
+QString Expected(const kakuren::CCodeTable& table, const QString& text, bool toCipher) {
+    kakuren::EncodedText encoded = kakuren::EncodeText(text.toStdString());
+    for (kakuren::EncodedText::Run& run : encoded.runs) {
+        run.bytes = kakuren::ConvertText(
+            table, run.bytes,
+            toCipher ? kakuren::ConvertDirection::ToCipher : kakuren::ConvertDirection::ToPlain);
+    }
+    return QString::fromStdString(kakuren::DecodeText(encoded));
+}
+
+}  // namespace guitest

@@ -1,0 +1,115 @@
+// Driving the real windows from a test: modal runs, the windows that come up meanwhile, typing.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "CodeTable.h"
+
+class CDialog;
+class CCipherDlg;
+class QAction;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+namespace guitest {
+
+// The result RunMainWindow reports when the test body left the main window open.
+constexpr int kLeftOpen = 100;
+
+// A fresh temporary folder made the working folder for the lifetime of the object.
+class WorkingFolder {
+public:
+    WorkingFolder();
+    ~WorkingFolder();
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+    bool isValid() const { return m_valid; }
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+    bool m_valid = false;
+};
+
+// A short name for a window, for lists a test can compare:
+//   "picture 145"  a timed picture window, by its bitmap
+//   "dialog <caption>"  any other window of ours
+//   "message(warning|critical|information): <text>"  AfxMessageBox
+//   "question: <text>"  any other message box (the file dialog's overwrite question)
+//   "file open", "file save"  the key file dialog
+//   "help"  the help window
+QString Describe(QWidget* window);
+
+// Ends a window as a user would: Escape on a dialog or message box, the close box on help.
+void CloseWindow(QWidget* window);
+
+using Handler = std::function<void(QWidget*)>;
+
+// Runs trigger. Every top-level window that comes up meanwhile (pop-up menus aside) is described
+// in the returned list, in order, and handed to handler, by default closed. While trigger runs the
+// handler runs from an event of its own, so it may open further modal windows; a window still up
+// when trigger returns (one that is not modal) is handed over before Drive returns.
+QStringList Drive(const std::function<void()>& trigger, const Handler& handler = CloseWindow);
+
+// Runs dlg modally as the application's main window. body runs once the window is up, shown and
+// free of message boxes; the window is ended with kLeftOpen if body left it open. Returns the
+// modal result.
+int RunMainWindow(CCipherDlg& dlg, const std::function<void()>& body);
+
+QPlainTextEdit* Pane(const CDialog& dlg, int id);
+QPushButton* Button(const CDialog& dlg, int id);
+// The menu bar's action that sends command id; null when there is none.
+QAction* MenuAction(const CDialog& dlg, int id);
+
+// Types text into a widget as key presses that carry the characters; "\n" is the Return key,
+// and a character beyond the BMP comes as an input method commit.
+void TypeText(QWidget* widget, const QString& text);
+
+// Selects characters [from, from + count) of a pane with the keyboard, leaving it focused.
+void SelectInPane(QPlainTextEdit* pane, int from, int count);
+// Empties a pane with the keyboard: select all, Delete.
+void EmptyPane(QPlainTextEdit* pane);
+
+// In a file dialog: types name over the proposed one and presses Open or Save.
+void ChooseFile(QWidget* fileDialog, const QString& name);
+
+QByteArray ReadFile(const QString& path);
+bool WriteFile(const QString& path, const QByteArray& bytes);
+
+// A fresh key as the 1,208 bytes of a key file.
+QByteArray NewKeyBytes();
+// The key file bytes of a table.
+QByteArray KeyBytesOf(const kakuren::CCodeTable& table);
+// Fills table from key file bytes; false if they do not make a key file.
+bool TableFromBytes(const QByteArray& bytes, kakuren::CCodeTable& table);
+
+// What the panes should show: text through the codec and the cipher, run by run, computed here
+// from the parts rather than through the program's pane code.
+QString Expected(const kakuren::CCodeTable& table, const QString& text, bool toCipher);
+
+}  // namespace guitest
+
+// main() of a GUI test: a QApplication with the program's font substitutes, and the program's
+// application object so that commands reach it.
+#define KAKUREN_GUI_TEST_MAIN(TestClass)        \
+    int main(int argc, char** argv) {           \
+        guitest::PrepareEnvironment();          \
+        QApplication application(argc, argv);   \
+        platform::InstallFontSubstitutes();     \
+        CCipherApp theApp;                      \
+        TestClass test;                         \
+        return QTest::qExec(&test, argc, argv); \
+    }
+
+namespace guitest {
+// Keeps the file dialog's remembered folders out of the user's own settings.
+void PrepareEnvironment();
+}  // namespace guitest

@@ -1,0 +1,476 @@
+// The Key menu, each command with its windows driven as a user would.
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "CipherApp.h"
+#include "CipherDlg.h"
+#include "GuiTestSupport.h"
+#include "Resources.h"
+
+using guitest::Drive;
+using guitest::MenuAction;
+using guitest::Pane;
+using guitest::RunMainWindow;
+
+namespace {
+
+const QString kLeft = QStringLiteral("ひらぶん\n漢字");
+const QString kRight = QStringLiteral("あんごうぶん");
+
+// What a command left behind in the main window.
+struct Outcome {
+    QStringList popups;
+    QString left;
+    QString right;
+    QByteArray key;  // the table as key file bytes
+    bool hasKey = false;
+    QString defaultKeyPath;
+};
+
+// Runs a new main window, puts text in both panes, runs prepare, chooses Key menu item id and hands
+// every window that comes up to handler.
+Outcome RunKeyCommand(
+    int id, const guitest::Handler& handler, const std::function<void()>& prepare = [] {}) {
+    Outcome out;
+    CCipherDlg dlg;
+    RunMainWindow(dlg, [&] {
+        guitest::TypeText(Pane(dlg, 1001), kLeft);
+        guitest::TypeText(Pane(dlg, 1000), kRight);
+        prepare();
+        out.popups = Drive([&] { MenuAction(dlg, id)->trigger(); }, handler);
+        out.left = Pane(dlg, 1001)->toPlainText();
+        out.right = Pane(dlg, 1000)->toPlainText();
+        out.key = guitest::KeyBytesOf(dlg.codeTable());
+        out.hasKey = dlg.codeTable().HasKey();
+        out.defaultKeyPath = dlg.defaultKeyPath();
+    });
+    return out;
+}
+
+// A file dialog handler: checks what it proposes, then types name, or cancels for an empty name.
+struct FileChoice {
+    QString name;
+    QString proposedName;
+    QString proposedFolder;
+
+    void operator()(QWidget* window) {
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        if (dialog == nullptr)
+            return guitest::CloseWindow(window);
+        proposedName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        proposedFolder = dialog->directory().absolutePath();
+        if (name.isEmpty())
+            return guitest::CloseWindow(window);
+        guitest::ChooseFile(window, name);
+    }
+};
+
+QString Message(const QString& path, const QString& says) {
+    return QStringLiteral("message(critical): 鍵ファイル「") + path + QStringLiteral("」") + says;
+}
+
+int ModeOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+}  // namespace
+
+class KeyCommandsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<guitest::WorkingFolder> m_folder;
+    QByteArray m_startKey;  // in CODE.TBL when the window opens
+
+    QString codeTbl() const { return m_folder->file(QStringLiteral("CODE.TBL")); }
+    QString inFolder(const QString& name) const {
+        return QDir::currentPath() + QLatin1Char('/') + name;
+    }
+
+    void verifyPanesUntouched(const Outcome& out) {
+        QCOMPARE(out.left, kLeft);
+        QCOMPARE(out.right, kRight);
+    }
+
+private slots:
+    void init() {
+        m_folder = std::make_unique<guitest::WorkingFolder>();
+        QVERIFY(m_folder->isValid());
+        m_startKey = guitest::NewKeyBytes();
+        QVERIFY(guitest::WriteFile(codeTbl(), m_startKey));
+    }
+    void cleanup() { m_folder.reset(); }
+
+    void newKeyShowsBothPicturesAndStoresTheKey_data() {
+        QTest::addColumn<bool>("startWithCodeTbl");
+        QTest::newRow("no CODE.TBL") << false;
+        QTest::newRow("CODE.TBL replaced without a question") << true;
+    }
+    void newKeyShowsBothPicturesAndStoresTheKey() {
+        QFETCH(bool, startWithCodeTbl);
+        if (!startWithCodeTbl)
+            QVERIFY(QFile::remove(codeTbl()));
+        const QByteArray before = guitest::ReadFile(codeTbl());
+
+        CCipherDlg dlg;
+        QStringList popups;
+        bool ownerEnabled = true;
+        QByteArray keyDuringFirst;
+        QByteArray fileDuringFirst;
+        QByteArray fileDuringSecond;
+        Outcome out;
+        QString cipher;
+        RunMainWindow(dlg, [&] {
+            guitest::TypeText(Pane(dlg, 1001), kLeft);
+            guitest::TypeText(Pane(dlg, 1000), kRight);
+            popups = Drive([&] { MenuAction(dlg, ID_KEY_NEW)->trigger(); },
+                           [&](QWidget* window) {
+                               const QString what = guitest::Describe(window);
+                               if (what == QLatin1String("picture 145")) {
+                                   ownerEnabled = dlg.isEnabled();
+                                   keyDuringFirst = guitest::KeyBytesOf(dlg.codeTable());
+                                   fileDuringFirst = guitest::ReadFile(codeTbl());
+                               } else if (what == QLatin1String("picture 146")) {
+                                   fileDuringSecond = guitest::ReadFile(codeTbl());
+                               }
+                               guitest::CloseWindow(window);
+                           });
+            out.left = Pane(dlg, 1001)->toPlainText();
+            out.right = Pane(dlg, 1000)->toPlainText();
+            out.key = guitest::KeyBytesOf(dlg.codeTable());
+            out.hasKey = dlg.codeTable().HasKey();
+            QTest::mouseClick(guitest::Button(dlg, 1002), Qt::LeftButton);
+            cipher = Pane(dlg, 1000)->toPlainText();
+        });
+        QCOMPARE(popups, (QStringList{"picture 145", "picture 146"}));
+        verifyPanesUntouched(out);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!ownerEnabled);
+        QVERIFY(dlg.isEnabled());
+        // The key is made before the first picture and written only after it.
+        QVERIFY(out.hasKey);
+        QCOMPARE(keyDuringFirst, out.key);
+        QVERIFY(out.key != m_startKey);
+        QCOMPARE(fileDuringFirst, before);
+        QCOMPARE(fileDuringSecond, out.key);
+        const QByteArray stored = guitest::ReadFile(codeTbl());
+        QCOMPARE(stored.size(), 1208);
+        QCOMPARE(stored, out.key);
+        kakuren::CCodeTable table;
+        QVERIFY(guitest::TableFromBytes(stored, table));
+        if (!startWithCodeTbl)
+            QCOMPARE(ModeOf(codeTbl()), 0600);
+        QCOMPARE(cipher, guitest::Expected(table, kLeft, true));
+
+        // The next start converts the same way.
+        CCipherDlg next;
+        QString nextCipher;
+        RunMainWindow(next, [&] {
+            guitest::TypeText(Pane(next, 1001), kLeft);
+            QTest::mouseClick(guitest::Button(next, 1002), Qt::LeftButton);
+            nextCipher = Pane(next, 1000)->toPlainText();
+        });
+        QCOMPARE(nextCipher, cipher);
+    }
+
+    // A key that cannot be stored is reported in place of the second picture and stays in force.
+    void newKeyThatCannotBeStored_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("read-only CODE.TBL") << "read-only"
+                                            << "は読み取り専用のため、書き換えませんでした。";
+        QTest::newRow("CODE.TBL is a folder") << "folder"
+                                              << "に書き込めません。\nフォルダーです";
+    }
+    void newKeyThatCannotBeStored() {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, says);
+        bool prepared = false;
+        const Outcome out = RunKeyCommand(ID_KEY_NEW, guitest::CloseWindow, [&] {
+            // Once the window has read its key.
+            if (obstacle == QLatin1String("folder")) {
+                prepared = QFile::remove(codeTbl()) &&
+                           QDir(m_folder->path()).mkdir(QStringLiteral("CODE.TBL"));
+            } else {
+                prepared = QFile::setPermissions(codeTbl(), QFile::ReadOwner | QFile::ReadGroup);
+            }
+        });
+        QVERIFY(prepared);
+        QCOMPARE(out.popups.size(), 2);
+        QCOMPARE(out.popups[0], QStringLiteral("picture 145"));
+        QVERIFY2(out.popups[1].startsWith(Message(codeTbl(), says)), qPrintable(out.popups[1]));
+        QVERIFY(out.hasKey);
+        QVERIFY(out.key != m_startKey);
+        verifyPanesUntouched(out);
+        if (obstacle == QLatin1String("folder")) {
+            QVERIFY(QFileInfo(codeTbl()).isDir());
+        } else {
+            QCOMPARE(guitest::ReadFile(codeTbl()), m_startKey);
+        }
+    }
+
+    void loadKey_data() {
+        QTest::addColumn<QString>("typed");       // empty: cancel the dialog
+        QTest::addColumn<QByteArray>("content");  // of the typed file; null: no such file
+        QTest::addColumn<QString>("says");        // the message after the file's name
+        QTest::addColumn<QString>("keyAfter");    // "file", "kept" or "none"
+        const QByteArray key = guitest::NewKeyBytes();
+        auto with = [&key](int offset, std::initializer_list<int> bytes) {
+            QByteArray changed = key;
+            for (int b : bytes)
+                changed[offset++] = char(b);
+            return changed;
+        };
+        const QByteArray noFile;
+        QTest::newRow("good file") << "other.tbl" << key << ""
+                                   << "file";
+        QTest::newRow("longer than a key") << "long.tbl" << key + QByteArray(300, 'x') << ""
+                                           << "file";
+        QTest::newRow("1,208 zero bytes") << "zero.tbl" << QByteArray(1208, '\0') << ""
+                                          << "none";
+        QTest::newRow("cancelled") << "" << noFile << ""
+                                   << "kept";
+        QTest::newRow("no such file")
+            << "missing.tbl" << noFile << "を開けません。\nファイルが見つかりません。"
+            << "kept";
+        QTest::newRow("empty file")
+            << "empty.tbl" << QByteArray("") << "は鍵ファイルではありません。"
+            << "kept";
+        QTest::newRow("10 bytes") << "short.tbl" << key.left(10) << "は鍵ファイルではありません。"
+                                  << "kept";
+        QTest::newRow("1,207 bytes")
+            << "cut.tbl" << key.left(1207) << "は鍵ファイルではありません。\n大きさが 1207 バイト"
+            << "kept";
+        QTest::newRow("first byte zero") << "z.tbl" << with(0, {0}) << "は壊れています。"
+                                         << "kept";
+        QTest::newRow("single byte out of range")
+            << "b.tbl" << with(40, {0x80}) << "は壊れています。\n位置 0x028 の値 0x80"
+            << "kept";
+        QTest::newRow("single byte twice")
+            << "d.tbl" << with(0, {key[1], key[1]}) << "は壊れています。\n位置 0x001 の値"
+            << "kept";
+        QTest::newRow("word out of its blocks") << "w.tbl" << with(0x60, {0x40, 0x88, 0, 0})
+                                                << "は壊れています。\n位置 0x060 の値 0x8840"
+                                                << "kept";
+        QTest::newRow("high half of a word set")
+            << "h.tbl" << with(0x4B4, {key[0x4B4], key[0x4B5], 1, 0}) << "は壊れています。"
+            << "kept";
+        QTest::newRow("text file") << "notes.txt" << QByteArray(1300, 'a') << "は壊れています。"
+                                   << "kept";
+    }
+    void loadKey() {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, says);
+        QFETCH(QString, keyAfter);
+        if (!content.isNull())
+            QVERIFY(guitest::WriteFile(m_folder->file(typed), content));
+        FileChoice choice{typed, {}, {}};
+        const Outcome out = RunKeyCommand(ID_KEY_LOAD, std::ref(choice));
+        QCOMPARE(choice.proposedName, QStringLiteral("CODE.TBL"));
+        QCOMPARE(choice.proposedFolder, QDir::currentPath());
+        QCOMPARE(out.popups.value(0), QStringLiteral("file open"));
+        if (says.isEmpty()) {
+            QCOMPARE(out.popups.size(), 1);
+        } else {
+            QCOMPARE(out.popups.size(), 2);
+            QVERIFY2(out.popups[1].startsWith(Message(inFolder(typed), says)),
+                     qPrintable(out.popups[1]));
+        }
+        if (keyAfter == QLatin1String("file")) {
+            QCOMPARE(out.key, content.left(1208));
+        } else if (keyAfter == QLatin1String("kept")) {
+            QCOMPARE(out.key, m_startKey);
+        } else {
+            QVERIFY(!out.hasKey);
+            QCOMPARE(out.key, QByteArray(1208, '\0'));
+        }
+        verifyPanesUntouched(out);
+        QCOMPARE(guitest::ReadFile(codeTbl()), m_startKey);
+    }
+
+    // The dialog opens a folder typed as the name instead of returning it.
+    void loadKeyGivenAFolder() {
+        QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("keys")));
+        QString shownAfterTyping;
+        const Outcome out = RunKeyCommand(ID_KEY_LOAD, [&](QWidget* window) {
+            auto* dialog = qobject_cast<QFileDialog*>(window);
+            if (dialog == nullptr)
+                return guitest::CloseWindow(window);
+            guitest::ChooseFile(dialog, QStringLiteral("keys"));
+            if (dialog->isVisible())
+                shownAfterTyping = dialog->directory().absolutePath();
+            guitest::CloseWindow(dialog);
+        });
+        QCOMPARE(out.popups, QStringList{"file open"});
+        QCOMPARE(shownAfterTyping, inFolder(QStringLiteral("keys")));
+        QCOMPARE(out.key, m_startKey);
+        verifyPanesUntouched(out);
+    }
+
+    void saveKey_data() {
+        QTest::addColumn<QString>("typed");        // empty: cancel the dialog
+        QTest::addColumn<QByteArray>("existing");  // null: no such file
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("answer");  // to the overwrite question: Yes, No or none
+        QTest::addColumn<QString>("says");    // the message after the file's name
+        QTest::addColumn<bool>("written");
+        const QByteArray noFile;
+        const QByteArray longer(5000, '\x42');
+        QTest::newRow("new file") << "saved.tbl" << noFile << false << ""
+                                  << "" << true;
+        QTest::newRow("cancelled") << "" << noFile << false << ""
+                                   << "" << false;
+        QTest::newRow("over a longer file") << "old.tbl" << longer << false << "Yes"
+                                            << "" << true;
+        QTest::newRow("over a file, declined") << "old.tbl" << longer << false << "No"
+                                               << "" << false;
+        QTest::newRow("over a read-only file")
+            << "locked.tbl" << longer << true << "Yes"
+            << "は読み取り専用のため、書き換えませんでした。" << false;
+        QTest::newRow("into a missing folder") << "nowhere/saved.tbl" << noFile << false << ""
+                                               << "に書き込めません。" << false;
+    }
+    void saveKey() {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, existing);
+        QFETCH(bool, readOnly);
+        QFETCH(QString, answer);
+        QFETCH(QString, says);
+        QFETCH(bool, written);
+        const QString target = typed.isEmpty() ? QString() : inFolder(typed);
+        if (!existing.isNull()) {
+            QVERIFY(guitest::WriteFile(target, existing));
+            if (readOnly)
+                QVERIFY(QFile::setPermissions(target, QFile::ReadOwner));
+        }
+        QString question;
+        FileChoice choice{typed, {}, {}};
+        const Outcome out = RunKeyCommand(ID_KEY_SAVE, [&](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            if (box != nullptr && box->objectName() != QLatin1String("AfxMessageBox")) {
+                question = box->text();
+                QTest::mouseClick(box->button(answer == QLatin1String("Yes") ? QMessageBox::Yes
+                                                                             : QMessageBox::No),
+                                  Qt::LeftButton);
+                return;
+            }
+            QPointer<QWidget> dialog(window);
+            choice(window);
+            // Declining the question leaves the dialog up; the user then cancels it.
+            if (dialog && dialog->isVisible())
+                guitest::CloseWindow(dialog);
+        });
+        QCOMPARE(choice.proposedName, QStringLiteral("CODE.TBL"));
+        QCOMPARE(choice.proposedFolder, QDir::currentPath());
+        QStringList expected{"file save"};
+        if (!answer.isEmpty())
+            expected << QStringLiteral("question: ") + question;
+        QCOMPARE(out.popups.mid(0, expected.size()), expected);
+        if (!answer.isEmpty())
+            QVERIFY2(question.contains(QFileInfo(typed).fileName()), qPrintable(question));
+        if (says.isEmpty()) {
+            QCOMPARE(out.popups.size(), expected.size());
+        } else {
+            QCOMPARE(out.popups.size(), expected.size() + 1);
+            QVERIFY2(out.popups.constLast().startsWith(Message(target, says)),
+                     qPrintable(out.popups.constLast()));
+        }
+        if (written) {
+            QCOMPARE(guitest::ReadFile(target), m_startKey);
+            if (existing.isNull())
+                QCOMPARE(ModeOf(target), 0600);
+        } else if (existing.isNull()) {
+            QVERIFY(target.isEmpty() || !QFileInfo::exists(target));
+            QCOMPARE(QDir(m_folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                     QStringList{"CODE.TBL"});
+        } else {
+            QCOMPARE(guitest::ReadFile(target), existing);
+        }
+        QCOMPARE(out.key, m_startKey);
+        verifyPanesUntouched(out);
+        QCOMPARE(guitest::ReadFile(codeTbl()), m_startKey);
+        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Hidden | QDir::Files).filter(".kakuren"),
+                 QStringList{});
+    }
+
+    // A table without a key is saved as 1,208 zero bytes, which load again as no key.
+    void savingNoKeyWritesZeros() {
+        QVERIFY(QFile::remove(codeTbl()));
+        FileChoice save{QStringLiteral("nokey.tbl"), {}, {}};
+        const Outcome saved = RunKeyCommand(ID_KEY_SAVE, std::ref(save));
+        QCOMPARE(saved.popups, QStringList{"file save"});
+        QVERIFY(!saved.hasKey);
+        QCOMPARE(guitest::ReadFile(inFolder(QStringLiteral("nokey.tbl"))), QByteArray(1208, '\0'));
+
+        QVERIFY(guitest::WriteFile(codeTbl(), m_startKey));
+        FileChoice load{QStringLiteral("nokey.tbl"), {}, {}};
+        const Outcome loaded = RunKeyCommand(ID_KEY_LOAD, std::ref(load));
+        QCOMPARE(loaded.popups, QStringList{"file open"});
+        QVERIFY(!loaded.hasKey);
+        verifyPanesUntouched(loaded);
+    }
+
+    // Choosing a file elsewhere moves neither the working folder nor the default key file.
+    void defaultKeyFileStaysInTheStartFolder() {
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        const QString start = QDir::currentPath();
+        const QString away = elsewhere.filePath(QStringLiteral("away.tbl"));
+        CCipherDlg dlg;
+        QStringList popups;
+        QStringList folders;
+        QByteArray keyAfterLoad;
+        QByteArray newKey;
+        QString defaultBefore;
+        QString defaultAfter;
+        QString workingAfter;
+        RunMainWindow(dlg, [&] {
+            defaultBefore = dlg.defaultKeyPath();
+            auto choose = [&](const QString& name) {
+                return [&, name](QWidget* window) {
+                    if (auto* files = qobject_cast<QFileDialog*>(window))
+                        folders << files->directory().absolutePath();
+                    if (guitest::Describe(window).startsWith(QLatin1String("file"))) {
+                        guitest::ChooseFile(window, name);
+                    } else {
+                        guitest::CloseWindow(window);
+                    }
+                };
+            };
+            popups << Drive([&] { MenuAction(dlg, ID_KEY_SAVE)->trigger(); }, choose(away));
+            popups << Drive([&] { MenuAction(dlg, ID_KEY_LOAD)->trigger(); }, choose(away));
+            keyAfterLoad = guitest::KeyBytesOf(dlg.codeTable());
+            popups << Drive([&] { MenuAction(dlg, ID_KEY_NEW)->trigger(); });
+            newKey = guitest::KeyBytesOf(dlg.codeTable());
+            defaultAfter = dlg.defaultKeyPath();
+            workingAfter = QDir::currentPath();
+        });
+        QCOMPARE(popups, (QStringList{"file save", "file open", "picture 145", "picture 146"}));
+        QCOMPARE(folders, (QStringList{start, start}));
+        QCOMPARE(guitest::ReadFile(away), m_startKey);
+        QCOMPARE(keyAfterLoad, m_startKey);
+        QCOMPARE(defaultBefore, start + QStringLiteral("/CODE.TBL"));
+        QCOMPARE(defaultAfter, defaultBefore);
+        QCOMPARE(workingAfter, start);
+        QCOMPARE(guitest::ReadFile(codeTbl()), newKey);
+        QVERIFY(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("CODE.TBL"))));
+    }
+};
+
+KAKUREN_GUI_TEST_MAIN(KeyCommandsTest)
+#include "KeyCommandsTest.moc"

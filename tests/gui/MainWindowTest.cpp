@@ -1,0 +1,805 @@
+// The main window: menus, command routing, conversion, edit commands, About box, help, layout
+// and start-up.
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTextBrowser>
+#include <memory>
+
+#include "AboutDlg.h"
+#include "CipherApp.h"
+#include "CipherDlg.h"
+#include "GuiTestSupport.h"
+#include "Help.h"
+#include "Resources.h"
+
+using guitest::Button;
+using guitest::Drive;
+using guitest::kLeftOpen;
+using guitest::MenuAction;
+using guitest::Pane;
+using guitest::RunMainWindow;
+
+namespace {
+
+const QString kAboutBox = QStringLiteral("dialog KAKURENのﾊﾞｰｼﾞｮﾝ情報");
+const QString kMainWindow = QStringLiteral("dialog カクレン１号");
+
+QString HelpFilePath() {
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    return program.absolutePath() + QLatin1Char('/') + program.completeBaseName() +
+           QStringLiteral(".HLP");
+}
+
+QTextBrowser* HelpWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("HelpWindow"))
+            return qobject_cast<QTextBrowser*>(widget);
+    }
+    return nullptr;
+}
+
+// Closes everything but the help window, which the test looks at afterwards.
+void CloseAllButHelp(QWidget* window) {
+    if (guitest::Describe(window) != QLatin1String("help"))
+        guitest::CloseWindow(window);
+}
+
+QMenu* SystemMenu(const CDialog& dlg) {
+    return dlg.findChild<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+CDialog* VisibleAboutBox() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && guitest::Describe(widget) == kAboutBox)
+            return dynamic_cast<CDialog*>(widget);
+    }
+    return nullptr;
+}
+
+// Text with the characters the cipher replaces (ASCII, hiragana, katakana, symbols) and those
+// it passes through (kanji, half-width katakana, tab, line breaks, a character beyond CP932).
+QString RandomText(QRandomGenerator& random, int length) {
+    static const QString kPassThrough = QStringLiteral("漢字鍵暗号ｶﾅﾃﾞｽ\t\n😀");
+    static const QString kSymbols = QStringLiteral("、。・！？「」（）＋－×÷＝☆★○●→←〒");
+    QString text;
+    for (int i = 0; i < length; ++i) {
+        switch (random.bounded(6)) {
+            case 0:
+                text += QChar(char16_t(random.bounded(0x20, 0x7F)));
+                break;
+            case 1:
+                text += QChar(char16_t(random.bounded(0x3041, 0x3094)));
+                break;
+            case 2:
+                text += QChar(char16_t(random.bounded(0x30A1, 0x30F7)));
+                break;
+            case 3:
+                text += kSymbols[random.bounded(int(kSymbols.size()))];
+                break;
+            case 4: {
+                const int at = random.bounded(int(kPassThrough.size()));
+                if (kPassThrough[at].isSurrogate()) {
+                    text += QStringLiteral("😀");
+                } else {
+                    text += kPassThrough[at];
+                }
+                break;
+            }
+            default:
+                text += QChar(char16_t(random.bounded(0x3041, 0x3094)));
+                break;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<guitest::WorkingFolder> m_folder;
+
+private slots:
+    void init() {
+        m_folder = std::make_unique<guitest::WorkingFolder>();
+        QVERIFY(m_folder->isValid());
+        QApplication::clipboard()->clear();
+    }
+    void cleanup() {
+        platform::CloseHelp();
+        m_folder.reset();
+    }
+
+    void menuBarMatchesMenu129() {
+        struct Item {
+            QString text;
+            int id;  // 0: separator
+        };
+        const std::vector<std::pair<QString, std::vector<Item>>> expected{
+            {"ﾌｧｲﾙ(&F)", {{"閉じる(&C)", 1}}},
+            {"編集(&E)",
+             {{"切り取り(&T)\tCtrl+X", 57635},
+              {"ｺﾋﾟｰ(&C)\tCtrl+C", 57634},
+              {"貼り付け(&P)\tCtrl+V", 57637},
+              {"削除(&D)\tDel", 57632}}},
+            {"解読(&C)", {{"左＞右", 32775}, {"左＜右", 32773}}},
+            {"鍵(&K)",
+             {{"新しい鍵を作る(&I)", 32777},
+              {"鍵を交換する(&L)", 32778},
+              {"鍵を保存する(&S)", 32779}}},
+            {"ヘルプ(&H)", {{"目次(&C)", 57670}, {"", 0}, {"ﾊﾞｰｼﾞｮﾝ情報(&A)", 101}}},
+        };
+        CCipherDlg dlg;
+        QVERIFY(dlg.Create());
+        auto* bar = dlg.findChild<QMenuBar*>();
+        QVERIFY(bar != nullptr);
+        const QList<QAction*> titles = bar->actions();
+        QCOMPARE(titles.size(), qsizetype(expected.size()));
+        for (size_t m = 0; m < expected.size(); ++m) {
+            QMenu* menu = titles[m]->menu();
+            QVERIFY(menu != nullptr);
+            QCOMPARE(menu->title(), expected[m].first);
+            const QList<QAction*> items = menu->actions();
+            QCOMPARE(items.size(), qsizetype(expected[m].second.size()));
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                const Item& want = expected[m].second[size_t(i)];
+                QCOMPARE(items[i]->isSeparator(), want.id == 0);
+                if (want.id == 0)
+                    continue;
+                QCOMPARE(items[i]->text(), want.text);
+                QCOMPARE(items[i]->data().toInt(), want.id);
+                QVERIFY(items[i]->isEnabled());
+                QVERIFY(!items[i]->isCheckable());
+                // The key names are labels: no accelerator of the menu's own.
+                QVERIFY(items[i]->shortcut().isEmpty());
+            }
+        }
+    }
+
+    // Every menu item and button reaches its own handler, and nothing else.
+    void everyCommandReachesItsHandler_data() {
+        // menu, button, command (sent directly), Escape, close box, window menu
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("routed");
+        QTest::addColumn<QStringList>("popups");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<bool>("help");
+        QTest::addColumn<int>("result");
+        const QString L = QStringLiteral("ひだり\n漢字");
+        const QString R = QStringLiteral("みぎ");
+        const QString C = QStringLiteral("はりつけ");
+        const QStringList none;
+        QTest::newRow("File 閉じる") << "menu" << 1 << true << none << L << R << C << false << IDOK;
+        QTest::newRow("command 1")
+            << "command" << 1 << true << none << L << R << C << false << IDOK;
+        QTest::newRow("Cancel button")
+            << "button" << 2 << true << none << L << R << C << false << IDCANCEL;
+        QTest::newRow("command 2")
+            << "command" << 2 << true << none << L << R << C << false << IDCANCEL;
+        QTest::newRow("Escape") << "Escape" << 2 << true << none << L << R << C << false
+                                << IDCANCEL;
+        QTest::newRow("close box")
+            << "close box" << 2 << true << none << L << R << C << false << IDCANCEL;
+        QTest::newRow("window menu Close")
+            << "window menu" << 0xF060 << true << none << L << R << C << false << IDCANCEL;
+        QTest::newRow("Edit cut") << "menu" << 57635 << true << none << "" << R << L << false
+                                  << kLeftOpen;
+        QTest::newRow("Edit copy")
+            << "menu" << 57634 << true << none << L << R << L << false << kLeftOpen;
+        QTest::newRow("Edit paste")
+            << "menu" << 57637 << true << none << C << R << C << false << kLeftOpen;
+        QTest::newRow("Edit clear")
+            << "menu" << 57632 << true << none << "" << R << C << false << kLeftOpen;
+        QTest::newRow("左＞右") << "menu" << 32775 << true << none << L << L << C << false
+                                << kLeftOpen;
+        QTest::newRow("right arrow")
+            << "button" << 1002 << true << none << L << L << C << false << kLeftOpen;
+        QTest::newRow("左＜右") << "menu" << 32773 << true << none << R << R << C << false
+                                << kLeftOpen;
+        QTest::newRow("left arrow")
+            << "button" << 1003 << true << none << R << R << C << false << kLeftOpen;
+        QTest::newRow("new key") << "menu" << 32777 << true
+                                 << QStringList{"picture 145", "picture 146"} << L << R << C
+                                 << false << kLeftOpen;
+        QTest::newRow("load key") << "menu" << 32778 << true << QStringList{"file open"} << L << R
+                                  << C << false << kLeftOpen;
+        QTest::newRow("save key") << "menu" << 32779 << true << QStringList{"file save"} << L << R
+                                  << C << false << kLeftOpen;
+        QTest::newRow("Help 目次")
+            << "menu" << 57670 << true << QStringList{"help"} << L << R << C << true << kLeftOpen;
+        QTest::newRow("Help button")
+            << "button" << 57670 << true << QStringList{"help"} << L << R << C << true << kLeftOpen;
+        QTest::newRow("command 57670") << "command" << 57670 << true << QStringList{"help"} << L
+                                       << R << C << true << kLeftOpen;
+        QTest::newRow("About") << "menu" << 101 << true << QStringList{kAboutBox} << L << R << C
+                               << false << kLeftOpen;
+        // Numbers that are no command: the window menu's About, a prompt text, nothing at all.
+        for (int id : {16, 32772, 32776, 57665, 4242, 0xF060}) {
+            QTest::addRow("command %d", id)
+                << "command" << id << false << none << L << R << C << false << kLeftOpen;
+        }
+    }
+    void everyCommandReachesItsHandler() {
+        QFETCH(QString, source);
+        QFETCH(int, id);
+        QFETCH(bool, routed);
+        QFETCH(QStringList, popups);
+        QFETCH(QString, left);
+        QFETCH(QString, right);
+        QFETCH(QString, clipboard);
+        QFETCH(bool, help);
+        CCipherDlg dlg;
+        QStringList seen;
+        bool wasRouted = false;
+        bool helpOpen = false;
+        QString leftAfter;
+        QString rightAfter;
+        const int ended = RunMainWindow(dlg, [&] {
+            QApplication::clipboard()->setText(QStringLiteral("はりつけ"));
+            guitest::TypeText(Pane(dlg, 1000), QStringLiteral("みぎ"));
+            guitest::TypeText(Pane(dlg, 1001), QStringLiteral("ひだり\n漢字"));
+            guitest::SelectInPane(Pane(dlg, 1001), 0, 6);
+            seen = Drive(
+                [&] {
+                    if (source == QLatin1String("menu")) {
+                        QAction* action = MenuAction(dlg, id);
+                        QVERIFY(action != nullptr);
+                        action->trigger();
+                        wasRouted = true;
+                    } else if (source == QLatin1String("button")) {
+                        QPushButton* button = Button(dlg, id);
+                        QVERIFY(button != nullptr);
+                        QTest::mouseClick(button, Qt::LeftButton);
+                        wasRouted = true;
+                    } else if (source == QLatin1String("Escape")) {
+                        QTest::keyClick(Pane(dlg, 1001), Qt::Key_Escape);
+                        wasRouted = true;
+                    } else if (source == QLatin1String("close box")) {
+                        wasRouted = !dlg.close();  // refused here: the modal run ends it
+                    } else if (source == QLatin1String("window menu")) {
+                        for (QAction* action : SystemMenu(dlg)->actions()) {
+                            if (action->data().toInt() == id) {
+                                action->trigger();
+                                wasRouted = true;
+                            }
+                        }
+                    } else {
+                        wasRouted = dlg.SendCommand(id);
+                    }
+                },
+                CloseAllButHelp);
+            helpOpen = platform::IsHelpOpen();
+            leftAfter = Pane(dlg, 1001)->toPlainText();
+            rightAfter = Pane(dlg, 1000)->toPlainText();
+        });
+        QCOMPARE(wasRouted, routed);
+        QCOMPARE(seen, popups);
+        QCOMPARE(leftAfter, left);
+        QCOMPARE(rightAfter, right);
+        QCOMPARE(QApplication::clipboard()->text(), clipboard);
+        QCOMPARE(helpOpen, help);
+        QTEST(ended, "result");
+        // Closing the main window closes the help it opened.
+        QVERIFY(!platform::IsHelpOpen());
+    }
+
+    void emptySourceIsRefused_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("right");
+        QTest::newRow("right arrow, empty left") << 1002 << ""
+                                                 << "あんごう";
+        QTest::newRow("left arrow, empty right") << 1003 << "ひらぶん"
+                                                 << "";
+        QTest::newRow("right arrow, both empty") << 1002 << ""
+                                                 << "";
+        QTest::newRow("left arrow, both empty") << 1003 << ""
+                                                << "";
+    }
+    void emptySourceIsRefused() {
+        QFETCH(int, button);
+        QFETCH(QString, left);
+        QFETCH(QString, right);
+        CCipherDlg dlg;
+        QString caption;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        QStringList seen;
+        QString leftAfter;
+        QString rightAfter;
+        RunMainWindow(dlg, [&] {
+            guitest::TypeText(Pane(dlg, 1001), left);
+            guitest::TypeText(Pane(dlg, 1000), right);
+            seen = Drive([&] { QTest::mouseClick(Button(dlg, button), Qt::LeftButton); },
+                         [&](QWidget* window) {
+                             auto* box = qobject_cast<QMessageBox*>(window);
+                             if (box == nullptr)
+                                 return guitest::CloseWindow(window);
+                             caption = box->windowTitle();
+                             text = box->text();
+                             icon = box->icon();
+                             buttons = box->standardButtons();
+                             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                         });
+            leftAfter = Pane(dlg, 1001)->toPlainText();
+            rightAfter = Pane(dlg, 1000)->toPlainText();
+        });
+        QCOMPARE(seen, QStringList{"message(warning): 文字を入れてください。"});
+        QCOMPARE(text, QStringLiteral("文字を入れてください。"));
+        QCOMPARE(caption, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+        QCOMPARE(icon, QMessageBox::Warning);
+        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(leftAfter, left);
+        QCOMPARE(rightAfter, right);
+    }
+
+    void convertsWithTheKeyInCodeTbl() {
+        const QByteArray key = guitest::NewKeyBytes();
+        QVERIFY(guitest::WriteFile(m_folder->file("CODE.TBL"), key));
+        kakuren::CCodeTable table;
+        QVERIFY(guitest::TableFromBytes(key, table));
+
+        const QString plain = QStringLiteral("ひらがなとカタカナ、漢字。\nABC xyz 123！？\tｶﾅ");
+        CCipherDlg dlg;
+        QString cipher;
+        QString back;
+        QString rightAfterBack;
+        QString backByMenu;
+        QStringList seen;
+        RunMainWindow(dlg, [&] {
+            QCOMPARE(guitest::KeyBytesOf(dlg.codeTable()), key);
+            QPlainTextEdit* left = Pane(dlg, 1001);
+            QPlainTextEdit* right = Pane(dlg, 1000);
+            seen = Drive([&] {
+                guitest::TypeText(left, plain);
+                QTest::mouseClick(Button(dlg, 1002), Qt::LeftButton);
+                cipher = right->toPlainText();
+                guitest::EmptyPane(left);
+                QTest::mouseClick(Button(dlg, 1003), Qt::LeftButton);
+                back = left->toPlainText();
+                rightAfterBack = right->toPlainText();
+                guitest::EmptyPane(left);
+                MenuAction(dlg, 32773)->trigger();
+                backByMenu = left->toPlainText();
+            });
+        });
+        QCOMPARE(seen, QStringList{});
+        QCOMPARE(cipher, guitest::Expected(table, plain, true));
+        QCOMPARE(back, plain);
+        QCOMPARE(backByMenu, plain);
+        QCOMPARE(rightAfterBack, cipher);
+        // Character for character: the code set changes (a key has no fixed points), the rest
+        // stays where it was.
+        QCOMPARE(cipher.size(), plain.size());
+        const QString untouched = QStringLiteral("漢字\n\tｶﾅ");
+        for (qsizetype i = 0; i < plain.size(); ++i) {
+            if (untouched.contains(plain[i])) {
+                QCOMPARE(cipher[i], plain[i]);
+            } else {
+                QVERIFY2(cipher[i] != plain[i], qPrintable(QString(plain[i])));
+            }
+        }
+    }
+
+    // Deciphering what was enciphered gives the typed text back, for any key and any text.
+    void roundTripsThroughThePanesForEveryKey() {
+        for (int round = 0; round < 6; ++round) {
+            const quint32 seed = 20240 + round;
+            QRandomGenerator random(seed);
+            const QString plain = RandomText(random, 60);
+            const QByteArray key = guitest::NewKeyBytes();
+            QVERIFY(guitest::WriteFile(m_folder->file("CODE.TBL"), key));
+            kakuren::CCodeTable table;
+            QVERIFY(guitest::TableFromBytes(key, table));
+            CCipherDlg dlg;
+            QString cipher;
+            QString back;
+            RunMainWindow(dlg, [&] {
+                guitest::TypeText(Pane(dlg, 1001), plain);
+                MenuAction(dlg, 32775)->trigger();
+                cipher = Pane(dlg, 1000)->toPlainText();
+                guitest::EmptyPane(Pane(dlg, 1001));
+                QTest::mouseClick(Button(dlg, 1003), Qt::LeftButton);
+                back = Pane(dlg, 1001)->toPlainText();
+            });
+            const QByteArray context = "seed " + QByteArray::number(seed);
+            QVERIFY2(cipher == guitest::Expected(table, plain, true), context);
+            QVERIFY2(back == plain, context);
+        }
+    }
+
+    void editCommandsActOnTheFocusedPaneOnly_data() {
+        QTest::addColumn<int>("focus");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<QString>("clipboard");
+        const QString L = QStringLiteral("あいうえお");  // "いう" selected
+        const QString R = QStringLiteral("かきくけこ");  // "くけ" selected
+        const QString C = QStringLiteral("貼");
+        QTest::newRow("left cut") << 1001 << 57635 << "あえお" << R << "いう";
+        QTest::newRow("left copy") << 1001 << 57634 << L << R << "いう";
+        QTest::newRow("left paste") << 1001 << 57637 << "あ貼えお" << R << C;
+        QTest::newRow("left clear") << 1001 << 57632 << "あえお" << R << C;
+        QTest::newRow("right cut") << 1000 << 57635 << L << "かきこ"
+                                   << "くけ";
+        QTest::newRow("right copy") << 1000 << 57634 << L << R << "くけ";
+        QTest::newRow("right paste") << 1000 << 57637 << L << "かき貼こ" << C;
+        QTest::newRow("right clear") << 1000 << 57632 << L << "かきこ" << C;
+        for (int button : {1002, 1003, 2}) {
+            for (int command : {57635, 57634, 57637, 57632})
+                QTest::addRow("button %d, %d", button, command) << button << command << L << R << C;
+        }
+    }
+    void editCommandsActOnTheFocusedPaneOnly() {
+        QFETCH(int, focus);
+        QFETCH(int, command);
+        CCipherDlg dlg;
+        QString left;
+        QString right;
+        int focusAfter = 0;
+        RunMainWindow(dlg, [&] {
+            guitest::TypeText(Pane(dlg, 1001), QStringLiteral("あいうえお"));
+            guitest::TypeText(Pane(dlg, 1000), QStringLiteral("かきくけこ"));
+            guitest::SelectInPane(Pane(dlg, 1001), 1, 2);
+            guitest::SelectInPane(Pane(dlg, 1000), 2, 2);
+            QApplication::clipboard()->setText(QStringLiteral("貼"));
+            dlg.GetDlgItem(focus)->setFocus();
+            QCOMPARE(GetDlgCtrlID(QApplication::focusWidget()), focus);
+            MenuAction(dlg, command)->trigger();
+            left = Pane(dlg, 1001)->toPlainText();
+            right = Pane(dlg, 1000)->toPlainText();
+            focusAfter = GetDlgCtrlID(QApplication::focusWidget());
+        });
+        QTEST(left, "left");
+        QTEST(right, "right");
+        QTEST(QApplication::clipboard()->text(), "clipboard");
+        QCOMPARE(focusAfter, focus);
+    }
+
+    void aboutBox_data() {
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<QString>("close");
+        for (const char* open : {"menu", "window menu", "Alt+Space"}) {
+            for (const char* close : {"OK", "Enter", "Escape", "close box"})
+                QTest::addRow("%s, %s", open, close) << open << close;
+        }
+    }
+    void aboutBox() {
+        QFETCH(QString, open);
+        QFETCH(QString, close);
+        CCipherDlg dlg;
+        QStringList seen;
+        QStringList windowMenu;
+        bool ownerEnabled = true;
+        QString version;
+        QPoint aboutCentre;
+        QSize aboutFrame;
+        bool aboutGone = false;
+        const int result = RunMainWindow(dlg, [&] {
+            QMenu* system = SystemMenu(dlg);
+            QVERIFY(system != nullptr);
+            for (QAction* action : system->actions()) {
+                windowMenu << (action->isSeparator()
+                                   ? QStringLiteral("-")
+                                   : action->text() + QLatin1Char('=') + action->data().toString());
+            }
+            seen = Drive(
+                [&] {
+                    if (open == QLatin1String("menu")) {
+                        MenuAction(dlg, 101)->trigger();
+                    } else if (open == QLatin1String("window menu")) {
+                        system->actions().constLast()->trigger();
+                    } else {
+                        QTest::keyClick(Pane(dlg, 1001), Qt::Key_Space, Qt::AltModifier);
+                        QVERIFY(system->isVisible());
+                        QAction* about = system->actions().constLast();
+                        QTest::mouseClick(system, Qt::LeftButton, {},
+                                          system->actionGeometry(about).center());
+                    }
+                },
+                [&](QWidget* window) {
+                    auto* about = dynamic_cast<CDialog*>(window);
+                    if (about == nullptr)
+                        return guitest::CloseWindow(window);
+                    ownerEnabled = dlg.isEnabled();
+                    aboutCentre = about->frameGeometry().center();
+                    aboutFrame = about->frameGeometry().size() - about->size();
+                    for (QLabel* label : about->findChildren<QLabel*>()) {
+                        if (!label->text().isEmpty())
+                            version = label->text();
+                    }
+                    if (close == QLatin1String("OK")) {
+                        QTest::mouseClick(Button(*about, IDOK), Qt::LeftButton);
+                    } else if (close == QLatin1String("Enter")) {
+                        QTest::keyClick(about, Qt::Key_Return);
+                    } else if (close == QLatin1String("Escape")) {
+                        QTest::keyClick(about, Qt::Key_Escape);
+                    } else {
+                        about->close();
+                    }
+                });
+            aboutGone = VisibleAboutBox() == nullptr;
+        });
+        QCOMPARE(seen, QStringList{kAboutBox});
+        QVERIFY(aboutGone);
+        QCOMPARE(result, kLeftOpen);
+        QVERIFY(!ownerEnabled);
+        QVERIFY(dlg.isEnabled());
+        QCOMPARE(version, QStringLiteral("KAKUREN Version 1.0"));
+        // Placed before it is shown, the box cannot know its own frame yet; within that it is
+        // centred over the main window.
+        const QPoint offset = aboutCentre - dlg.frameGeometry().center();
+        QVERIFY2(qAbs(offset.x()) <= aboutFrame.width() && qAbs(offset.y()) <= aboutFrame.height(),
+                 qPrintable(QStringLiteral("off by %1,%2").arg(offset.x()).arg(offset.y())));
+        QVERIFY(windowMenu.size() >= 2);
+        QCOMPARE(windowMenu.mid(windowMenu.size() - 2),
+                 (QStringList{"-", "KAKUREN のﾊﾞｰｼﾞｮﾝ情報(&A)...=16"}));
+    }
+
+    void helpOpensFromEveryWay_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("pane");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("Help button") << "button" << 0 << 0 << true;
+        QTest::newRow("Help 目次") << "menu" << 0 << 0 << true;
+        QTest::newRow("F1, left pane") << "F1" << 1001 << 0 << true;
+        QTest::newRow("F1, right pane") << "F1" << 1000 << 0 << true;
+        QTest::newRow("F1, arrow button") << "F1" << 1002 << 0 << true;
+        QTest::newRow("F1, About box") << "F1 about" << 0 << 0 << true;
+        QTest::newRow("Shift+F1, left pane") << "F1" << 1001 << int(Qt::ShiftModifier) << false;
+        QTest::newRow("Ctrl+F1, right pane") << "F1" << 1000 << int(Qt::ControlModifier) << false;
+        QTest::newRow("Alt+F1, left pane") << "F1" << 1001 << int(Qt::AltModifier) << false;
+    }
+    void helpOpensFromEveryWay() {
+        QFETCH(QString, how);
+        QFETCH(int, pane);
+        QFETCH(int, modifiers);
+        QFETCH(bool, opens);
+        QVERIFY2(QFileInfo::exists(HelpFilePath()), qPrintable(HelpFilePath()));
+        CCipherDlg dlg;
+        QStringList seen;
+        bool openWhileRunning = false;
+        QString shown;
+        RunMainWindow(dlg, [&] {
+            seen = Drive(
+                [&] {
+                    if (how == QLatin1String("button")) {
+                        QTest::mouseClick(Button(dlg, ID_HELP), Qt::LeftButton);
+                    } else if (how == QLatin1String("menu")) {
+                        MenuAction(dlg, ID_HELP)->trigger();
+                    } else if (how == QLatin1String("F1")) {
+                        dlg.GetDlgItem(pane)->setFocus();
+                        QTest::keyClick(dlg.GetDlgItem(pane), Qt::Key_F1,
+                                        Qt::KeyboardModifiers(modifiers));
+                    } else {
+                        MenuAction(dlg, ID_APP_ABOUT)->trigger();
+                    }
+                },
+                [&](QWidget* window) {
+                    if (guitest::Describe(window) == kAboutBox) {
+                        QTest::keyClick(window, Qt::Key_F1);
+                        QTest::keyClick(window, Qt::Key_Escape);
+                    } else if (guitest::Describe(window) != QLatin1String("help")) {
+                        guitest::CloseWindow(window);
+                    }
+                });
+            openWhileRunning = platform::IsHelpOpen();
+            if (QTextBrowser* help = HelpWindow())
+                shown = help->source().toLocalFile();
+        });
+        QCOMPARE(openWhileRunning, opens);
+        if (opens) {
+            QVERIFY(seen.contains(QStringLiteral("help")));
+            QCOMPARE(QFileInfo(shown).canonicalFilePath(),
+                     QFileInfo(HelpFilePath()).canonicalFilePath());
+        } else {
+            QVERIFY(!seen.contains(QStringLiteral("help")));
+        }
+        QVERIFY(!platform::IsHelpOpen());  // closed with the main window
+    }
+
+    void layoutFollowsTheTemplates() {
+        CCipherDlg dlg;
+        QVERIFY(dlg.Create());
+        const platform::DialogUnits& units = dlg.units();
+        auto* bar = dlg.findChild<QMenuBar*>();
+        QVERIFY(bar != nullptr);
+        QCOMPARE(dlg.size(), QSize(units.X(320), bar->height() + units.Y(200)));
+        QList<int> ids;
+        for (const platform::ControlTemplate& control : dlg.dialogTemplate().controls) {
+            ids << control.id;
+            QWidget* widget = dlg.GetDlgItem(control.id);
+            QVERIFY2(widget != nullptr, qPrintable(QString::number(control.id)));
+            QCOMPARE(widget->geometry(), units.ToPixels(control.rect));
+            QCOMPARE(widget->parentWidget()->pos(), QPoint(0, bar->height()));
+            QVERIFY(widget->isVisibleTo(&dlg));
+        }
+        QCOMPARE(ids, (QList<int>{1001, 1002, 1003, 1000, 2, 57670}));
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("カクレン１号"));
+        QCOMPARE(Button(dlg, 2)->text(), QStringLiteral("ｷｬﾝｾﾙ"));
+        QCOMPARE(Button(dlg, ID_HELP)->text(), QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+        for (int pane : {1000, 1001}) {
+            QCOMPARE(Pane(dlg, pane)->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+            QCOMPARE(Pane(dlg, pane)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        }
+        for (QPushButton* button : dlg.findChildren<QPushButton*>())
+            QVERIFY2(!button->isDefault(), qPrintable(button->text()));
+
+        CAboutDlg about;
+        QVERIFY(about.Create());
+        QCOMPARE(about.size(), QSize(about.units().X(235), about.units().Y(55)));
+        QCOMPARE(about.GetDlgItem(IDOK)->geometry(), about.units().ToPixels(QRect(193, 7, 35, 14)));
+        QVERIFY(Button(about, IDOK)->isDefault());
+    }
+
+    void tabOrderAndInitialFocus() {
+        CCipherDlg dlg;
+        int initial = 0;
+        QList<int> forward;
+        QList<int> backward;
+        QString afterEnter;
+        const int result = RunMainWindow(dlg, [&] {
+            initial = GetDlgCtrlID(QApplication::focusWidget());
+            for (int i = 0; i < 6; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                forward << GetDlgCtrlID(QApplication::focusWidget());
+            }
+            for (int i = 0; i < 6; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+                backward << GetDlgCtrlID(QApplication::focusWidget());
+            }
+            // Enter in a pane starts a new line; it does not end the window.
+            guitest::TypeText(Pane(dlg, 1001), QStringLiteral("一\n二"));
+            afterEnter = Pane(dlg, 1001)->toPlainText();
+        });
+        QCOMPARE(initial, 1001);
+        QCOMPARE(forward, (QList<int>{1002, 1003, 1000, 2, 57670, 1001}));
+        QCOMPARE(backward, (QList<int>{57670, 2, 1000, 1003, 1002, 1001}));
+        QCOMPARE(afterEnter, QStringLiteral("一\n二"));
+        QCOMPARE(result, kLeftOpen);
+    }
+
+    void iconsAreSet() {
+        CCipherDlg dlg;
+        QImage window;
+        QImage right;
+        QImage left;
+        RunMainWindow(dlg, [&] {
+            window = dlg.windowIcon().pixmap(32, 32).toImage();
+            right = Button(dlg, 1002)->icon().pixmap(32, 32).toImage();
+            left = Button(dlg, 1003)->icon().pixmap(32, 32).toImage();
+        });
+        QVERIFY(!window.isNull() && !right.isNull() && !left.isNull());
+        QCOMPARE(window, platform::LoadIcon(128).pixmap(32, 32).toImage());
+        QCOMPARE(right, platform::LoadIcon(135).pixmap(32, 32).toImage());
+        QCOMPARE(left, platform::LoadIcon(136).pixmap(32, 32).toImage());
+        QVERIFY(right != left);
+        QVERIFY(window != right);
+    }
+
+    void startUpReadsCodeTbl_data() {
+        QTest::addColumn<QString>("content");  // "missing", "folder", or a kind of bytes
+        QTest::addColumn<QString>("message");  // what the message says after the file's name
+        QTest::addColumn<bool>("key");
+        QTest::newRow("missing") << "missing"
+                                 << "" << false;
+        QTest::newRow("good key") << "key"
+                                  << "" << true;
+        QTest::newRow("longer than a key") << "key+"
+                                           << "" << true;
+        QTest::newRow("zeros") << "zeros"
+                               << "" << false;
+        QTest::newRow("10 bytes") << "10"
+                                  << "は鍵ファイルではありません。\n大きさが 10 バイト" << false;
+        QTest::newRow("empty") << "0"
+                               << "は鍵ファイルではありません。\n大きさが 0 バイト" << false;
+        QTest::newRow("bad value") << "bad"
+                                   << "は壊れています。" << false;
+        QTest::newRow("folder") << "folder"
+                                << "を読み込めません。\nフォルダーです" << false;
+    }
+    void startUpReadsCodeTbl() {
+        QFETCH(QString, content);
+        QFETCH(QString, message);
+        QFETCH(bool, key);
+        const QString path = m_folder->file(QStringLiteral("CODE.TBL"));
+        const QByteArray keyBytes = guitest::NewKeyBytes();
+        if (content == QLatin1String("folder")) {
+            QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("CODE.TBL")));
+        } else if (content != QLatin1String("missing")) {
+            QByteArray bytes = keyBytes;
+            if (content == QLatin1String("key+"))
+                bytes += QByteArray(500, '\x7f');
+            if (content == QLatin1String("zeros"))
+                bytes.fill('\0');
+            if (content == QLatin1String("bad"))
+                bytes[7] = '\x05';
+            if (content == QLatin1String("10"))
+                bytes.truncate(10);
+            if (content == QLatin1String("0"))
+                bytes.clear();
+            QVERIFY(guitest::WriteFile(path, bytes));
+        }
+        CCipherDlg dlg;
+        bool opened = false;
+        bool hasKey = false;
+        QByteArray loaded;
+        QStringList seen = Drive(
+            [&] {
+                RunMainWindow(dlg, [&] {
+                    opened = true;
+                    hasKey = dlg.codeTable().HasKey();
+                    loaded = guitest::KeyBytesOf(dlg.codeTable());
+                });
+            },
+            [&](QWidget* window) {
+                if (window != &dlg)
+                    guitest::CloseWindow(window);
+            });
+        seen.removeAll(kMainWindow);
+        QVERIFY(opened);
+        QCOMPARE(hasKey, key);
+        if (key)
+            QCOMPARE(loaded, keyBytes);
+        if (message.isEmpty()) {
+            QCOMPARE(seen, QStringList{});
+        } else {
+            QCOMPARE(seen.size(), 1);
+            const QString expected = "message(critical): 鍵ファイル「" + path + "」" + message;
+            QVERIFY2(seen[0].startsWith(expected), qPrintable(seen[0]));
+        }
+    }
+
+    // The program: the start-up picture alone, then the main window, empty, focused on the
+    // left pane, and no message when there is no key file.
+    void startUpShowsThePictureThenTheMainWindow() {
+        auto* app = static_cast<CCipherApp*>(AfxGetApp());
+        bool mainWindowDuringPicture = true;
+        int focus = 0;
+        bool panesEmpty = false;
+        bool hasKey = true;
+        BOOL result = true;
+        const QStringList seen = Drive(
+            [&] { result = app->InitInstance(); },
+            [&](QWidget* window) {
+                if (guitest::Describe(window) == QLatin1String("picture 140")) {
+                    mainWindowDuringPicture = app->m_pMainWnd != nullptr;
+                    for (QWidget* other : QApplication::topLevelWidgets())
+                        mainWindowDuringPicture |= dynamic_cast<CCipherDlg*>(other) != nullptr;
+                } else if (auto* main = dynamic_cast<CCipherDlg*>(window)) {
+                    focus = GetDlgCtrlID(main->focusWidget());
+                    panesEmpty = Pane(*main, 1000)->toPlainText().isEmpty() &&
+                                 Pane(*main, 1001)->toPlainText().isEmpty();
+                    hasKey = main->codeTable().HasKey();
+                    QVERIFY(app->m_pMainWnd == main);
+                }
+                guitest::CloseWindow(window);
+            });
+        QCOMPARE(seen, (QStringList{"picture 140", kMainWindow}));
+        QVERIFY(!mainWindowDuringPicture);
+        QCOMPARE(focus, 1001);
+        QVERIFY(panesEmpty);
+        QVERIFY(!hasKey);
+        QVERIFY(!result);
+        QVERIFY(app->m_pMainWnd == nullptr);
+    }
+};
+
+KAKUREN_GUI_TEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

@@ -1,0 +1,209 @@
+// The three timed picture windows, alone and over the main window.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QTimerEvent>
+#include <memory>
+
+#include "CipherApp.h"
+#include "CipherDlg.h"
+#include "GuiTestSupport.h"
+#include "PictureDlg.h"
+#include "Resources.h"
+
+namespace {
+
+std::unique_ptr<CDialog> MakePicture(int templateId) {
+    switch (templateId) {
+        case IDD_SPLASH:
+            return std::make_unique<CSplashDlg>();
+        case IDD_KEY_MAKING:
+            return std::make_unique<CKeyMakingDlg>();
+        case IDD_KEY_MADE:
+            return std::make_unique<CKeyMadeDlg>();
+        default:
+            return nullptr;
+    }
+}
+
+// Runs a picture window; once it is up, act runs on it. Returns the modal result.
+int RunPicture(CDialog& dlg, const std::function<void(CDialog&)>& act) {
+    QTimer::singleShot(0, &dlg, [&dlg, act] {
+        if (QTest::qWaitForWindowExposed(&dlg, 1000))
+            act(dlg);
+        // A picture that failed to end must not hold the rest of the run.
+        QTimer::singleShot(5000, &dlg, [&dlg] {
+            if (dlg.isVisible())
+                dlg.EndDialog(guitest::kLeftOpen);
+        });
+    });
+    return dlg.DoModal();
+}
+
+void AddTemplateRows() {
+    QTest::addColumn<int>("templateId");
+    QTest::addColumn<int>("bitmap");
+    QTest::addColumn<int>("displayMs");
+    QTest::addColumn<int>("heightUnits");
+    QTest::newRow("start-up") << IDD_SPLASH << 140 << 3000 << 153;
+    QTest::newRow("key being made") << IDD_KEY_MAKING << 145 << 3000 << 154;
+    QTest::newRow("new key made") << IDD_KEY_MADE << 146 << 1000 << 153;
+}
+
+}  // namespace
+
+class PictureWindowsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void staysUpForItsDisplayTime_data() { AddTemplateRows(); }
+    void staysUpForItsDisplayTime() {
+        QFETCH(int, templateId);
+        QFETCH(int, displayMs);
+        const std::unique_ptr<CDialog> dlg = MakePicture(templateId);
+        QElapsedTimer shown;
+        QTimer::singleShot(0, dlg.get(), [&] { shown.start(); });
+        const int result = dlg->DoModal();
+        const qint64 elapsed = shown.elapsed();
+        QCOMPARE(result, IDOK);
+        // Qt's coarse timers may fire up to 5 % off either way; a busy machine adds a little.
+        QVERIFY2(elapsed >= displayMs * 95 / 100 && elapsed <= displayMs * 105 / 100 + 250,
+                 qPrintable(QStringLiteral("up for %1 ms").arg(elapsed)));
+        QVERIFY(!dlg->isVisible());
+    }
+
+    void keysEndItAtOnce_data() {
+        QTest::addColumn<int>("templateId");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        for (int id : {IDD_SPLASH, IDD_KEY_MAKING, IDD_KEY_MADE}) {
+            QTest::addRow("%d Enter", id) << id << int(Qt::Key_Return) << IDOK;
+            QTest::addRow("%d keypad Enter", id) << id << int(Qt::Key_Enter) << IDOK;
+            QTest::addRow("%d Escape", id) << id << int(Qt::Key_Escape) << IDCANCEL;
+        }
+    }
+    void keysEndItAtOnce() {
+        QFETCH(int, templateId);
+        QFETCH(int, key);
+        QFETCH(int, result);
+        const std::unique_ptr<CDialog> dlg = MakePicture(templateId);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(RunPicture(*dlg, [key](CDialog& d) { QTest::keyClick(&d, Qt::Key(key)); }),
+                 result);
+        QVERIFY2(clock.elapsed() < 900, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void anyTimerEndsIt_data() {
+        QTest::addColumn<int>("templateId");
+        QTest::addColumn<int>("timerId");
+        for (int id : {IDD_SPLASH, IDD_KEY_MAKING, IDD_KEY_MADE}) {
+            // Small numbers may be the one Qt gave the window's own timer; large ones are not.
+            for (int timer : {1, 4711, 0x7FFFFFFF})
+                QTest::addRow("%d timer %d", id, timer) << id << timer;
+        }
+    }
+    void anyTimerEndsIt() {
+        QFETCH(int, templateId);
+        QFETCH(int, timerId);
+        const std::unique_ptr<CDialog> dlg = MakePicture(templateId);
+        QElapsedTimer clock;
+        clock.start();
+        const int result = RunPicture(*dlg, [timerId](CDialog& d) {
+            QTimerEvent tick(timerId);
+            QApplication::sendEvent(&d, &tick);
+        });
+        QCOMPARE(result, IDOK);
+        QVERIFY2(clock.elapsed() < 900, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void layoutFollowsTheTemplate_data() { AddTemplateRows(); }
+    void layoutFollowsTheTemplate() {
+        QFETCH(int, templateId);
+        QFETCH(int, bitmap);
+        QFETCH(int, heightUnits);
+        const std::unique_ptr<CDialog> dlg = MakePicture(templateId);
+        QSize size;
+        QSize label;
+        QPoint labelPos;
+        QSize picture;
+        Qt::WindowFlags flags;
+        QString title;
+        RunPicture(*dlg, [&](CDialog& d) {
+            size = d.size();
+            flags = d.windowFlags();
+            title = d.windowTitle();
+            auto* pictureLabel = d.findChild<QLabel*>();
+            QVERIFY(pictureLabel != nullptr);
+            label = pictureLabel->size();
+            labelPos = pictureLabel->mapTo(&d, QPoint(0, 0));
+            picture = pictureLabel->pixmap().size();
+            QTest::keyClick(&d, Qt::Key_Escape);
+        });
+        const platform::DialogUnits& units = dlg->units();
+        // Thin border: one pixel on every side of the template's client area.
+        QCOMPARE(size, QSize(units.X(243) + 2, units.Y(heightUnits) + 2));
+        QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
+        QVERIFY(title.isEmpty());
+        QCOMPARE(picture, QSize(426, 230));
+        QCOMPARE(label, QSize(426, 230));
+        QCOMPARE(labelPos, QPoint(1, 1));
+        QCOMPARE(platform::LoadBitmap(bitmap).size(), QSize(426, 230));
+    }
+
+    void keyBeingMadeIsOneUnitTaller() {
+        CSplashDlg splash;
+        CKeyMakingDlg making;
+        CKeyMadeDlg made;
+        QVERIFY(splash.Create() && making.Create() && made.Create());
+        const platform::DialogUnits& units = making.units();
+        QVERIFY(units.Y(154) > units.Y(153));
+        QCOMPARE(making.height() - splash.height(), units.Y(154) - units.Y(153));
+        QCOMPARE(made.height(), splash.height());
+        QCOMPARE(making.width(), splash.width());
+    }
+
+    // Without a main window the picture centres on the screen; over one it centres on it,
+    // which takes no input until the picture has gone.
+    void centresAndHoldsTheOwner() {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        CSplashDlg alone;
+        QPoint aloneCentre;
+        RunPicture(alone, [&](CDialog& d) {
+            aloneCentre = d.geometry().center();
+            QTest::keyClick(&d, Qt::Key_Escape);
+        });
+        QVERIFY((aloneCentre - screen.center()).manhattanLength() <= 2);
+
+        guitest::WorkingFolder folder;
+        CCipherDlg main;
+        QVERIFY(main.Create());
+        main.move(screen.topLeft() + QPoint(20, 30));
+        main.show();
+        AfxGetApp()->m_pMainWnd = &main;
+        CKeyMadeDlg over;
+        QPoint overCentre;
+        bool ownerEnabled = true;
+        RunPicture(over, [&](CDialog& d) {
+            overCentre = d.geometry().center();
+            ownerEnabled = main.isEnabled();
+            QTest::keyClick(&d, Qt::Key_Return);
+        });
+        AfxGetApp()->m_pMainWnd = nullptr;
+        QVERIFY(!ownerEnabled);
+        QVERIFY(main.isEnabled());
+        QVERIFY2((overCentre - main.frameGeometry().center()).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2 over %3,%4")
+                                .arg(overCentre.x())
+                                .arg(overCentre.y())
+                                .arg(main.frameGeometry().center().x())
+                                .arg(main.frameGeometry().center().y())));
+        main.hide();
+    }
+};
+
+KAKUREN_GUI_TEST_MAIN(PictureWindowsTest)
+#include "PictureWindowsTest.moc"
