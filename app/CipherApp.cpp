@@ -19,4 +19,6 @@ BOOL CCipherApp::InitInstance() {
     return false;
 }
 
-void CCipherApp::OnHelpContents() { WinHelp(0, HELP_FINDER); }
+void CCipherApp::OnHelpContents() {
+    WinHelp(0, HELP_FINDER);
+}

@@ -89,8 +89,7 @@ void CCipherDlg::ConvertRightToLeft() {
     Convert(m_strRight, m_strLeft, ConvertDirection::ToPlain);
 }
 
-void CCipherDlg::Convert(const QString& source, QString& destination,
-                         ConvertDirection direction) {
+void CCipherDlg::Convert(const QString& source, QString& destination, ConvertDirection direction) {
     if (source.isEmpty()) {
         AfxMessageBox(QStringLiteral("文字を入れてください。"), MB_OK, 0);
         return;
@@ -104,10 +103,18 @@ void CCipherDlg::Convert(const QString& source, QString& destination,
     UpdateData(false);
 }
 
-void CCipherDlg::OnEditClear() { SendToFocusedPane(WM_CLEAR); }
-void CCipherDlg::OnEditCopy() { SendToFocusedPane(WM_COPY); }
-void CCipherDlg::OnEditCut() { SendToFocusedPane(WM_CUT); }
-void CCipherDlg::OnEditPaste() { SendToFocusedPane(WM_PASTE); }
+void CCipherDlg::OnEditClear() {
+    SendToFocusedPane(WM_CLEAR);
+}
+void CCipherDlg::OnEditCopy() {
+    SendToFocusedPane(WM_COPY);
+}
+void CCipherDlg::OnEditCut() {
+    SendToFocusedPane(WM_CUT);
+}
+void CCipherDlg::OnEditPaste() {
+    SendToFocusedPane(WM_PASTE);
+}
 
 void CCipherDlg::SendToFocusedPane(UINT message) {
     if (GetDlgCtrlID(GetFocus()) == IDC_EDIT_LEFT) m_editLeft.SendMessage(message, 0, 0);

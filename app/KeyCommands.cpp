@@ -56,6 +56,10 @@ void CCipherDlg::OnKeyNew() {
     dlgMade.DoModal();
 }
 
-void CCipherDlg::OnKeyLoad() { LoadKey(false); }
+void CCipherDlg::OnKeyLoad() {
+    LoadKey(false);
+}
 
-void CCipherDlg::OnKeySave() { SaveKey(false); }
+void CCipherDlg::OnKeySave() {
+    SaveKey(false);
+}

@@ -73,8 +73,7 @@ std::string ToCp932(std::string_view utf8) {
 std::string Cycle(const std::string& piece) {
     std::string text;
     text.reserve(kTextSize + piece.size());
-    while (text.size() < kTextSize)
-        text += piece;
+    while (text.size() < kTextSize) text += piece;
     return text;
 }
 

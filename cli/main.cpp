@@ -78,8 +78,7 @@ std::string g_tempPath;  // set before g_tempActive, cleared after
 volatile sig_atomic_t g_tempActive = 0;
 
 extern "C" void RemoveTempAndDie(int signal) {
-    if (g_tempActive)
-        ::unlink(g_tempPath.c_str());
+    if (g_tempActive) ::unlink(g_tempPath.c_str());
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
@@ -90,8 +89,7 @@ void InstallSignalHandlers() {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction old {};
         ::sigaction(sig, nullptr, &old);
-        if (old.sa_handler == SIG_IGN)
-            continue;  // nohup and the like: stay ignored
+        if (old.sa_handler == SIG_IGN) continue;  // nohup and the like: stay ignored
         struct sigaction action {};
         action.sa_handler = RemoveTempAndDie;
         sigemptyset(&action.sa_mask);
@@ -104,8 +102,7 @@ public:
     SignalBlock() {
         sigset_t set;
         sigemptyset(&set);
-        for (const int sig : {SIGINT, SIGTERM, SIGHUP})
-            sigaddset(&set, sig);
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
         ::sigprocmask(SIG_BLOCK, &set, &m_old);
     }
     ~SignalBlock() { ::sigprocmask(SIG_SETMASK, &m_old, nullptr); }
@@ -124,8 +121,7 @@ struct Input {
     std::string name = "standard input";
 
     bool Open(const std::string& path) {
-        if (path.empty() || path == "-")
-            return true;
+        if (path.empty() || path == "-") return true;
         name = path;
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
@@ -135,8 +131,7 @@ struct Input {
         return true;
     }
     ~Input() {
-        if (fd > 0)
-            ::close(fd);
+        if (fd > 0) ::close(fd);
     }
 
     // Reads until `size` bytes are in or the input ends, so that chunks are whole whether the
@@ -145,13 +140,11 @@ struct Input {
     bool ReadFull(std::uint8_t* buffer, std::size_t size, std::size_t& got, bool& end) {
         got = 0;
         end = false;
-        if (m_terminal < 0)
-            m_terminal = ::isatty(fd) ? 1 : 0;
+        if (m_terminal < 0) m_terminal = ::isatty(fd) ? 1 : 0;
         while (got < size && !(m_terminal == 1 && got > 0)) {
             const ssize_t n = ::read(fd, buffer + got, size - got);
             if (n < 0) {
-                if (errno == EINTR)
-                    continue;
+                if (errno == EINTR) continue;
                 Report(name + ": cannot read: " + ErrnoText(errno));
                 return false;
             }
@@ -178,14 +171,12 @@ public:
     ~Output() { Abort(); }
 
     bool Open(const std::string& path) {
-        if (path.empty() || path == "-")
-            return true;  // standard output
+        if (path.empty() || path == "-") return true;  // standard output
         m_name = path;
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
             m_fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (m_fd < 0)
-                return Failed("cannot open", errno);
+            if (m_fd < 0) return Failed("cannot open", errno);
             return true;
         }
         const mode_t mask = ::umask(0);
@@ -212,8 +203,7 @@ public:
 
     bool Write(const std::uint8_t* data, std::size_t size) {
         if (m_atomic) {
-            if (m_file.Write(data, size))
-                return true;
+            if (m_file.Write(data, size)) return true;
             const int error = m_file.error();
             Abort();
             return Failed("cannot write", error);
@@ -221,8 +211,7 @@ public:
         while (size > 0) {
             const ssize_t n = ::write(m_fd, data, size);
             if (n < 0) {
-                if (errno == EINTR)
-                    continue;
+                if (errno == EINTR) continue;
                 return Failed("cannot write", errno);
             }
             data += n;
@@ -242,8 +231,7 @@ public:
             m_atomic = false;
             return committed || Failed("cannot write", m_file.error());
         }
-        if (m_fd == STDOUT_FILENO)
-            return true;
+        if (m_fd == STDOUT_FILENO) return true;
         const int fd = m_fd;
         m_fd = STDOUT_FILENO;
         return ::close(fd) == 0 || Failed("cannot write", errno);
@@ -299,16 +287,13 @@ bool ConvertBytes(const TextConverter& converter, Input& input, Output& output) 
     for (;;) {
         std::size_t got;
         bool end;
-        if (!input.ReadFull(source.data() + carry, kChunkSize, got, end))
-            return false;
+        if (!input.ReadFull(source.data() + carry, kChunkSize, got, end)) return false;
         const std::size_t size = carry + got;
         const auto r = converter.Convert(source.data(), size, end, result.data());
-        if (!output.Write(result.data(), r.written))
-            return false;
+        if (!output.Write(result.data(), r.written)) return false;
         carry = size - r.consumed;
         std::memmove(source.data(), source.data() + r.consumed, carry);
-        if (end)
-            return true;
+        if (end) return true;
     }
 }
 
@@ -327,12 +312,10 @@ bool ConvertUtf8(Utf8Converter& converter, Input& input, Output& output) {
     for (;;) {
         std::size_t got;
         bool end;
-        if (!input.ReadFull(source.data() + carry, kChunkSize, got, end))
-            return false;
+        if (!input.ReadFull(source.data() + carry, kChunkSize, got, end)) return false;
         const std::size_t size = carry + got;
         const auto r = converter.Convert(source.data(), size, end, result.data());
-        if (!output.Write(result.data(), r.written))
-            return false;
+        if (!output.Write(result.data(), r.written)) return false;
         if (r.invalid) {
             const std::uint8_t* bad = source.data() + r.consumed;
             const std::size_t left = size - r.consumed;
@@ -340,8 +323,7 @@ bool ConvertUtf8(Utf8Converter& converter, Input& input, Output& output) {
             std::string bytes;
             const std::size_t shown = std::min(left, step.length + 1);
             for (std::size_t i = 0; i < shown; ++i) {
-                if (i > 0)
-                    bytes += ' ';
+                if (i > 0) bytes += ' ';
                 bytes += Hex(bad[i]);
             }
             const bool truncated = step.kind == utf8::Step::Kind::Truncated;
@@ -354,8 +336,7 @@ bool ConvertUtf8(Utf8Converter& converter, Input& input, Output& output) {
         offset += r.consumed;
         carry = size - r.consumed;
         std::memmove(source.data(), source.data() + r.consumed, carry);
-        if (end)
-            return true;
+        if (end) return true;
     }
 }
 
@@ -372,8 +353,7 @@ struct Options {
 
 std::string Lower(std::string text) {
     for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 
@@ -398,15 +378,11 @@ int ParseOptions(const std::string& command, int argc, char** argv, Options& opt
         const auto equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
         std::optional<std::string>* slot = nullptr;
-        if (converts && name == "--key")
-            slot = &options.key;
-        if (converts && name == "--encoding")
-            slot = &options.encoding;
-        if (converts && name == "--output")
-            slot = &options.output;
+        if (converts && name == "--key") slot = &options.key;
+        if (converts && name == "--encoding") slot = &options.encoding;
+        if (converts && name == "--output") slot = &options.output;
         if (slot != nullptr) {
-            if (slot->has_value())
-                return UsageError("option " + name + " given twice");
+            if (slot->has_value()) return UsageError("option " + name + " given twice");
             std::string value;
             if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
@@ -415,8 +391,7 @@ int ParseOptions(const std::string& command, int argc, char** argv, Options& opt
             } else {
                 return UsageError("option " + name + " needs a value");
             }
-            if (value.empty())
-                return UsageError("option " + name + " needs a value");
+            if (value.empty()) return UsageError("option " + name + " needs a value");
             *slot = value;
         } else if (command == "newkey" && arg == "--force") {
             options.force = true;
@@ -428,10 +403,8 @@ int ParseOptions(const std::string& command, int argc, char** argv, Options& opt
 }
 
 int RunConvert(const std::string& command, const Options& options) {
-    if (!options.key)
-        return UsageError(command + ": --key FILE is required");
-    if (options.files.size() > 1)
-        return UsageError(command + ": more than one input file");
+    if (!options.key) return UsageError(command + ": --key FILE is required");
+    if (options.files.size() > 1) return UsageError(command + ": more than one input file");
     bool utf8Mode = true;
     if (options.encoding) {
         const std::string e = Lower(*options.encoding);
@@ -445,8 +418,7 @@ int RunConvert(const std::string& command, const Options& options) {
         command == "encipher" ? ConvertDirection::ToCipher : ConvertDirection::ToPlain;
 
     CCodeTable table;
-    if (!LoadKey(*options.key, table))
-        return 1;
+    if (!LoadKey(*options.key, table)) return 1;
     const TextConverter converter(table, direction);
     std::optional<Utf8Converter> utf8Converter;
     if (utf8Mode) {
@@ -459,11 +431,9 @@ int RunConvert(const std::string& command, const Options& options) {
     }
 
     Input input;
-    if (!input.Open(options.files.empty() ? std::string() : options.files[0]))
-        return 1;
+    if (!input.Open(options.files.empty() ? std::string() : options.files[0])) return 1;
     Output output;
-    if (!output.Open(options.output.value_or(std::string())))
-        return 1;
+    if (!output.Open(options.output.value_or(std::string()))) return 1;
     const bool ok = utf8Mode ? ConvertUtf8(*utf8Converter, input, output)
                              : ConvertBytes(converter, input, output);
     if (!ok) {
@@ -474,8 +444,7 @@ int RunConvert(const std::string& command, const Options& options) {
 }
 
 int RunNewKey(const Options& options) {
-    if (options.files.size() != 1)
-        return UsageError("newkey: give exactly one FILE");
+    if (options.files.size() != 1) return UsageError("newkey: give exactly one FILE");
     const std::string& path = options.files[0];
     CCodeTable table;
     try {
@@ -503,8 +472,7 @@ int RunNewKey(const Options& options) {
     }
     const KeyFileStatus status = WriteKeyFile(path, table);
     if (!status.ok()) {
-        if (placeholder)
-            ::unlink(path.c_str());
+        if (placeholder) ::unlink(path.c_str());
         Report(DescribeEnglish(status, path));
         return 1;
     }
@@ -512,8 +480,7 @@ int RunNewKey(const Options& options) {
 }
 
 int RunCheckKey(const Options& options) {
-    if (options.files.size() != 1)
-        return UsageError("checkkey: give exactly one FILE");
+    if (options.files.size() != 1) return UsageError("checkkey: give exactly one FILE");
     const std::string& path = options.files[0];
     CCodeTable table;
     const KeyFileStatus status = ReadKeyFile(path, table);
@@ -540,8 +507,7 @@ int RunCheckKey(const Options& options) {
 
 int main(int argc, char** argv) {
     InstallSignalHandlers();
-    if (argc < 2)
-        return UsageError("no command given");
+    if (argc < 2) return UsageError("no command given");
     const std::string command = argv[1];
     if (command == "--help" || command == "-h") {
         std::fputs(kUsage, stdout);
@@ -557,11 +523,8 @@ int main(int argc, char** argv) {
     }
     Options options;
     const int status = ParseOptions(command, argc, argv, options);
-    if (status >= 0)
-        return status;
-    if (command == "newkey")
-        return RunNewKey(options);
-    if (command == "checkkey")
-        return RunCheckKey(options);
+    if (status >= 0) return status;
+    if (command == "newkey") return RunNewKey(options);
+    if (command == "checkkey") return RunCheckKey(options);
     return RunConvert(command, options);
 }

@@ -79,7 +79,9 @@ inline std::uint8_t* Append(std::uint8_t* o, char32_t c) {
 
 // Upper bound of the UTF-8 that DecodeCp932 makes of n bytes: at most three per byte (a lone
 // byte becomes a character of up to three UTF-8 bytes, U+FFFD included).
-constexpr std::size_t MaxDecoded(std::size_t n) { return 3 * n; }
+constexpr std::size_t MaxDecoded(std::size_t n) {
+    return 3 * n;
+}
 
 // CP932 bytes to UTF-8 at o, which must have room for MaxDecoded(n) bytes; returns the end.
 // Bytes that are not CP932 at all (which text enciphered with a valid key never holds, but

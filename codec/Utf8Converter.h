@@ -21,7 +21,7 @@ public:
     struct Result {
         std::size_t consumed;  // with invalid: the offset in source of the ill-formed sequence
         std::size_t written;
-        bool invalid;          // source holds invalid UTF-8 at `consumed`
+        bool invalid;  // source holds invalid UTF-8 at `consumed`
     };
 
     // Room that out must have for a source of the given size.

@@ -24,9 +24,9 @@ public:
     static constexpr int WORD_PAIR_COUNT = 278;
 
     // The three double-byte blocks, in table order.
-    static constexpr int HIRAGANA_FIRST = 0;    // 0x829F..0x82F1
-    static constexpr int KATAKANA_FIRST = 83;   // 0x8340..0x8396
-    static constexpr int SYMBOLS_FIRST = 170;   // 0x8141..0x81AC
+    static constexpr int HIRAGANA_FIRST = 0;   // 0x829F..0x82F1
+    static constexpr int KATAKANA_FIRST = 83;  // 0x8340..0x8396
+    static constexpr int SYMBOLS_FIRST = 170;  // 0x8141..0x81AC
 
     CCodeTable() { Reset(); }
     virtual ~CCodeTable() = default;
@@ -62,7 +62,11 @@ constexpr bool IsWordCode(std::uint32_t code) {
 }
 
 // Shift_JIS byte classes.
-constexpr bool IsLeadByte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-constexpr bool IsTrailByte(std::uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+constexpr bool IsLeadByte(std::uint8_t b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+constexpr bool IsTrailByte(std::uint8_t b) {
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
 
 }  // namespace kakuren

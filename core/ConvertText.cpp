@@ -64,11 +64,11 @@ std::string ConvertText(const CCodeTable& table, std::string_view source,
                         ConvertDirection direction) {
     const TextConverter converter(table, direction);
     std::string result(source.size(), '\0');
-    const auto written = converter
-                             .Convert(reinterpret_cast<const std::uint8_t*>(source.data()),
-                                      source.size(), true,
-                                      reinterpret_cast<std::uint8_t*>(result.data()))
-                             .written;
+    const auto written =
+        converter
+            .Convert(reinterpret_cast<const std::uint8_t*>(source.data()), source.size(), true,
+                     reinterpret_cast<std::uint8_t*>(result.data()))
+            .written;
     result.resize(written);
     return result;
 }

@@ -29,8 +29,10 @@ void FillPass(Pairs& entries, RandomSource15& random, Candidate candidate) {
     std::vector<bool> taken(0x10000);
     int open = 0;
     for (const auto& e : entries) {
-        if (e.cipher != 0) taken[e.cipher] = true;
-        else ++open;
+        if (e.cipher != 0)
+            taken[e.cipher] = true;
+        else
+            ++open;
     }
     const int count = static_cast<int>(entries.size());
     for (int k = 0; k < count; ++k) {
@@ -70,9 +72,8 @@ void CCodeTable::GenerateKey() {
 void CCodeTable::GenerateKey(RandomSource15& random) {
     Reset();
 
-    FillPass(m_bytePairs, random, [](std::uint16_t r) -> std::uint32_t {
-        return r >= 0x20 && r <= 0x7F ? r : 0;
-    });
+    FillPass(m_bytePairs, random,
+             [](std::uint16_t r) -> std::uint32_t { return r >= 0x20 && r <= 0x7F ? r : 0; });
 
     // The two codes that code page 932 cannot show are each other's partners, so that no
     // character of a text is ever enciphered into one of them.

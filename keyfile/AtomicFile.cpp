@@ -13,8 +13,7 @@ namespace {
 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
+    if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
@@ -37,8 +36,7 @@ bool AtomicFile::Open(const std::string& path, mode_t newFileMode) {
     mode_t mode = newFileMode;
     struct stat existing {};
     if (::stat(m_target.c_str(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode))
-            return Fail(EISDIR);
+        if (S_ISDIR(existing.st_mode)) return Fail(EISDIR);
         // The owner's read-only bit is respected even where the folder would let the file be
         // replaced (and for root, whom the file system never refuses).
         if ((existing.st_mode & S_IWUSR) == 0) {
@@ -53,8 +51,7 @@ bool AtomicFile::Open(const std::string& path, mode_t newFileMode) {
         m_temp.clear();
         return Fail(errno);
     }
-    if (::fchmod(m_fd, mode) != 0)
-        return Fail(errno);
+    if (::fchmod(m_fd, mode) != 0) return Fail(errno);
     return true;
 }
 
@@ -63,8 +60,7 @@ bool AtomicFile::Write(const void* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(m_fd, bytes, size);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return Fail(errno);
         }
         bytes += n;
@@ -74,14 +70,11 @@ bool AtomicFile::Write(const void* data, std::size_t size) {
 }
 
 bool AtomicFile::Commit() {
-    if (::fsync(m_fd) != 0)
-        return Fail(errno);
+    if (::fsync(m_fd) != 0) return Fail(errno);
     const int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0)
-        return Fail(errno);
-    if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
-        return Fail(errno);
+    if (::close(fd) != 0) return Fail(errno);
+    if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return Fail(errno);
     m_temp.clear();
     // Make the rename itself durable.
     const int folder = ::open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -93,11 +86,9 @@ bool AtomicFile::Commit() {
 }
 
 void AtomicFile::Abort() {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
-    if (!m_temp.empty())
-        ::unlink(m_temp.c_str());
+    if (!m_temp.empty()) ::unlink(m_temp.c_str());
     m_temp.clear();
 }
 

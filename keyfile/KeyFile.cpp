@@ -44,8 +44,7 @@ KeyFileStatus BadEntry(KeyFileStatus::Code code, int entry, std::uint32_t value,
 
 KeyBytes EncodeKey(const CCodeTable& table) {
     KeyBytes bytes{};
-    for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k)
-        bytes[k] = table.m_bytePairs[k].cipher;
+    for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k) bytes[k] = table.m_bytePairs[k].cipher;
     for (int k = 0; k < CCodeTable::WORD_PAIR_COUNT; ++k) {
         const std::uint32_t v = table.m_wordPairs[k].cipher;
         std::uint8_t* p = &bytes[WORD_OFFSET + 4 * static_cast<std::size_t>(k)];
@@ -64,8 +63,7 @@ KeyFileStatus DecodeKey(const std::uint8_t* bytes, std::size_t size, CCodeTable&
         return status;
     }
     bool allZero = true;
-    for (std::size_t i = 0; i < KEY_FILE_SIZE && allZero; ++i)
-        allZero = bytes[i] == 0;
+    for (std::size_t i = 0; i < KEY_FILE_SIZE && allZero; ++i) allZero = bytes[i] == 0;
     if (allZero) {
         table.Reset();
         return {};
@@ -75,25 +73,20 @@ KeyFileStatus DecodeKey(const std::uint8_t* bytes, std::size_t size, CCodeTable&
     std::vector<int> holder(0x10000, -1);
     for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k) {
         const std::uint32_t v = bytes[k];
-        if (v < 0x20 || v > 0x7F)
-            return BadEntry(KeyFileStatus::Code::BadValue, k, v);
-        if (holder[v] >= 0)
-            return BadEntry(KeyFileStatus::Code::Duplicate, k, v, holder[v]);
+        if (v < 0x20 || v > 0x7F) return BadEntry(KeyFileStatus::Code::BadValue, k, v);
+        if (holder[v] >= 0) return BadEntry(KeyFileStatus::Code::Duplicate, k, v, holder[v]);
         holder[v] = k;
     }
     for (int k = 0; k < CCodeTable::WORD_PAIR_COUNT; ++k) {
         const int entry = CCodeTable::BYTE_PAIR_COUNT + k;
         const std::uint32_t v = LoadLE32(bytes + OffsetOf(entry));
-        if (!IsWordCode(v))
-            return BadEntry(KeyFileStatus::Code::BadValue, entry, v);
-        if (holder[v] >= 0)
-            return BadEntry(KeyFileStatus::Code::Duplicate, entry, v, holder[v]);
+        if (!IsWordCode(v)) return BadEntry(KeyFileStatus::Code::BadValue, entry, v);
+        if (holder[v] >= 0) return BadEntry(KeyFileStatus::Code::Duplicate, entry, v, holder[v]);
         holder[v] = entry;
     }
 
     table.Reset();
-    for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k)
-        table.m_bytePairs[k].cipher = bytes[k];
+    for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k) table.m_bytePairs[k].cipher = bytes[k];
     for (int k = 0; k < CCodeTable::WORD_PAIR_COUNT; ++k)
         table.m_wordPairs[k].cipher = LoadLE32(bytes + OffsetOf(CCodeTable::BYTE_PAIR_COUNT + k));
     return {};
@@ -101,21 +94,18 @@ KeyFileStatus DecodeKey(const std::uint8_t* bytes, std::size_t size, CCodeTable&
 
 KeyFileStatus ReadKeyFile(const std::string& path, CCodeTable& table) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return Failure(KeyFileStatus::Code::OpenFailed, errno);
+    if (fd < 0) return Failure(KeyFileStatus::Code::OpenFailed, errno);
     KeyBytes bytes{};
     std::size_t got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             const int error = errno;
             ::close(fd);
             return Failure(KeyFileStatus::Code::ReadFailed, error);
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
     ::close(fd);
@@ -125,10 +115,8 @@ KeyFileStatus ReadKeyFile(const std::string& path, CCodeTable& table) {
 KeyFileStatus WriteKeyFile(const std::string& path, const CCodeTable& table) {
     AtomicFile file;
     const KeyBytes bytes = EncodeKey(table);
-    if (file.Open(path, 0600) && file.Write(bytes.data(), bytes.size()) && file.Commit())
-        return {};
-    if (file.readOnlyTarget())
-        return Failure(KeyFileStatus::Code::ReadOnly);
+    if (file.Open(path, 0600) && file.Write(bytes.data(), bytes.size()) && file.Commit()) return {};
+    if (file.readOnlyTarget()) return Failure(KeyFileStatus::Code::ReadOnly);
     return Failure(KeyFileStatus::Code::WriteFailed, file.error());
 }
 

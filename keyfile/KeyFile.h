@@ -20,13 +20,13 @@ using KeyBytes = std::array<std::uint8_t, KEY_FILE_SIZE>;
 struct KeyFileStatus {
     enum class Code {
         Ok,
-        OpenFailed,      // osError
-        ReadFailed,      // osError
-        TooShort,        // size
-        BadValue,        // entry, offset, value: not a member of its half of the code set
-        Duplicate,       // entry, offset, value, otherEntry: the value stands twice
-        ReadOnly,        // the target exists and its owner made it read-only
-        WriteFailed,     // osError
+        OpenFailed,   // osError
+        ReadFailed,   // osError
+        TooShort,     // size
+        BadValue,     // entry, offset, value: not a member of its half of the code set
+        Duplicate,    // entry, offset, value, otherEntry: the value stands twice
+        ReadOnly,     // the target exists and its owner made it read-only
+        WriteFailed,  // osError
     };
     Code code = Code::Ok;
     int osError = 0;

@@ -173,10 +173,10 @@ QWidget* CDialog::GetDlgItem(int id) const {
 int CDialog::DoModal() {
     if (!Create()) return -1;
     CWinApp* app = AfxGetApp();
-    QWidget* owner = app && app->m_pMainWnd && app->m_pMainWnd != this &&
-                             app->m_pMainWnd->isVisible()
-                         ? app->m_pMainWnd
-                         : nullptr;
+    QWidget* owner =
+        app && app->m_pMainWnd && app->m_pMainWnd != this && app->m_pMainWnd->isVisible()
+            ? app->m_pMainWnd
+            : nullptr;
     m_ended = false;
     m_result = IDCANCEL;
     const BOOL focusFirst = OnInitDialog();
@@ -232,7 +232,9 @@ void CDialog::OnOK() {
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 void CDialog::OnDestroy() {}
 
@@ -255,23 +257,34 @@ bool CDialog::SendCommand(int id) {
     return id < 0xF000 && app != nullptr && app->OnCmdMsg(id);
 }
 
-void CDialog::SendSysCommand(UINT id) { OnSysCommand(id, 0); }
+void CDialog::SendSysCommand(UINT id) {
+    OnSysCommand(id, 0);
+}
 
 void CDialog::OnSysCommand(UINT id, long /*lParam*/) {
     switch (id & 0xFFF0) {
-        case SC_MINIMIZE: showMinimized(); break;
-        case SC_CLOSE: SendCommand(IDCANCEL); break;
-        default: break;
+        case SC_MINIMIZE:
+            showMinimized();
+            break;
+        case SC_CLOSE:
+            SendCommand(IDCANCEL);
+            break;
+        default:
+            break;
     }
 }
 
-CMenu* CDialog::GetSystemMenu(BOOL /*revert*/) { return m_systemMenuWrapper.get(); }
+CMenu* CDialog::GetSystemMenu(BOOL /*revert*/) {
+    return m_systemMenuWrapper.get();
+}
 
 void CDialog::ShowSystemMenu() {
     if (m_systemMenu && isEnabled()) m_systemMenu->popup(mapToGlobal(QPoint(0, 0)));
 }
 
-void CDialog::SetIcon(const QIcon& icon, BOOL /*bigIcon*/) { setWindowIcon(icon); }
+void CDialog::SetIcon(const QIcon& icon, BOOL /*bigIcon*/) {
+    setWindowIcon(icon);
+}
 
 UINT CDialog::SetTimer(UINT id, UINT elapse) {
     const int qtId = startTimer(static_cast<int>(elapse));
@@ -288,7 +301,8 @@ void CDialog::WinHelp(unsigned long /*data*/, UINT command) {
     if (command == HELP_QUIT) {
         platform::CloseHelp();
     } else if (!platform::ShowHelp()) {
-        AfxMessageBox(platform::LoadString(AFX_IDP_FAILED_TO_LAUNCH_HELP), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(platform::LoadString(AFX_IDP_FAILED_TO_LAUNCH_HELP),
+                      MB_OK | MB_ICONEXCLAMATION);
     }
 }
 
@@ -341,6 +355,10 @@ void CDialog::closeEvent(QCloseEvent* event) {
     if (isEnabled() && !m_ended) SendCommand(IDCANCEL);
 }
 
-void CDialog::reject() { SendCommand(IDCANCEL); }
+void CDialog::reject() {
+    SendCommand(IDCANCEL);
+}
 
-void CDialog::accept() { SendCommand(IDOK); }
+void CDialog::accept() {
+    SendCommand(IDOK);
+}

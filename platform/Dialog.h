@@ -68,7 +68,8 @@ protected:
     // An entry of this window's message map.
     template <typename Dialog>
     void OnCommand(int id, void (Dialog::*handler)()) {
-        m_messageMap.emplace_back(id, [this, handler] { (static_cast<Dialog*>(this)->*handler)(); });
+        m_messageMap.emplace_back(id,
+                                  [this, handler] { (static_cast<Dialog*>(this)->*handler)(); });
     }
 
     void keyPressEvent(QKeyEvent* event) override;

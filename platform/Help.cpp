@@ -52,6 +52,8 @@ void CloseHelp() {
     if (g_helpWindow) g_helpWindow->close();
 }
 
-bool IsHelpOpen() { return g_helpWindow && g_helpWindow->isVisible(); }
+bool IsHelpOpen() {
+    return g_helpWindow && g_helpWindow->isVisible();
+}
 
 }  // namespace platform

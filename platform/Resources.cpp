@@ -25,7 +25,9 @@ QJsonObject LoadDialogTemplate(int id) {
     return LoadJson(QStringLiteral("dialogs/%1.json").arg(id));
 }
 
-QJsonObject LoadMenuTemplate(int id) { return LoadJson(QStringLiteral("menus/%1.json").arg(id)); }
+QJsonObject LoadMenuTemplate(int id) {
+    return LoadJson(QStringLiteral("menus/%1.json").arg(id));
+}
 
 QIcon LoadIcon(int id) {
     return QIcon(QString(kResourceRoot) + QStringLiteral("icons/%1.ico").arg(id));

@@ -10,13 +10,17 @@ namespace {
 CWinApp* g_app = nullptr;
 }
 
-CWinApp::CWinApp() { g_app = this; }
+CWinApp::CWinApp() {
+    g_app = this;
+}
 
 CWinApp::~CWinApp() {
     if (g_app == this) g_app = nullptr;
 }
 
-CWinApp* AfxGetApp() { return g_app; }
+CWinApp* AfxGetApp() {
+    return g_app;
+}
 
 bool CWinApp::OnCmdMsg(int id) {
     for (const auto& [entry, handler] : m_messageMap) {
@@ -42,9 +46,14 @@ int AfxWinMain(int argc, char** argv) {
 int AfxMessageBox(const QString& text, UINT type, UINT /*helpContext*/) {
     QMessageBox::Icon icon = QMessageBox::Warning;  // the exclamation mark
     switch (type & 0xF0) {
-        case MB_ICONSTOP: icon = QMessageBox::Critical; break;
-        case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
-        default: break;
+        case MB_ICONSTOP:
+            icon = QMessageBox::Critical;
+            break;
+        case MB_ICONINFORMATION:
+            icon = QMessageBox::Information;
+            break;
+        default:
+            break;
     }
     QMessageBox box(icon, QApplication::applicationName(), text, QMessageBox::Ok,
                     QApplication::activeWindow());

@@ -127,8 +127,8 @@ private:
             for (const auto& p : fds) {
                 if (p.revents == 0) continue;
                 if (p.fd == m_in) {
-                    const ssize_t n =
-                        ::write(m_in, data.data() + written, std::min<std::size_t>(data.size() - written, 65536));
+                    const ssize_t n = ::write(m_in, data.data() + written,
+                                              std::min<std::size_t>(data.size() - written, 65536));
                     if (n < 0) {  // the child stopped reading
                         ::close(m_in);
                         m_in = -1;
@@ -158,7 +158,7 @@ private:
 };
 
 Result RunCli(const std::vector<std::string>& args, const std::string& input = "",
-           const RunOptions& options = {}) {
+              const RunOptions& options = {}) {
     Child child(args, options);
     return child.Finish(input);
 }
@@ -200,9 +200,9 @@ std::string CodecCipher(const CCodeTable& table, const std::string& text,
     for (auto& run : encoded.runs) {
         if (run.bytes.empty()) continue;
         std::string out(run.bytes.size(), '\0');
-        const auto r = converter.Convert(reinterpret_cast<const std::uint8_t*>(run.bytes.data()),
-                                         run.bytes.size(), true,
-                                         reinterpret_cast<std::uint8_t*>(out.data()));
+        const auto r =
+            converter.Convert(reinterpret_cast<const std::uint8_t*>(run.bytes.data()),
+                              run.bytes.size(), true, reinterpret_cast<std::uint8_t*>(out.data()));
         out.resize(r.written);
         run.bytes = out;
     }
@@ -218,8 +218,8 @@ const std::string kProse =
 // Mixed characters of every UTF-8 length, cut at random.
 std::string MixedUtf8(std::size_t size, std::uint32_t seed) {
     static const std::vector<std::string> pieces = {
-        "a", "Z", " ", "\n", "\r\n", "~", "\\", "\x7F", "é", "¥", "±", "あ", "ン", "漢", "ｱ", "〜",
-        "\uF8F0", "\uF8F1", "、", "😀", "𠮷"};
+        "a",  "Z",  " ",  "\n", "\r\n", "~",      "\\",     "\x7F", "é", "¥", "±",
+        "あ", "ン", "漢", "ｱ",  "〜",   "\uF8F0", "\uF8F1", "、",   "😀", "𠮷"};
     std::mt19937 random(seed);
     std::string text;
     while (text.size() < size)
@@ -262,8 +262,8 @@ protected:
         // A read-only folder made by a test must not stop the clean-up.
         std::error_code ignored;
         for (const auto& entry : fs::recursive_directory_iterator(m_dir, ignored))
-            if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all,
-                                                      fs::perm_options::add, ignored);
+            if (entry.is_directory())
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::remove_all(m_dir, ignored);
     }
 
@@ -291,7 +291,8 @@ TEST_F(Cli, Version) {
 }
 
 TEST_F(Cli, Help) {
-    for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"encipher", "--help"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--help"}, {"encipher", "--help"}}) {
         const Result r = RunCli(args);
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find("kakuren-cli encipher --key FILE"), std::string::npos);
@@ -339,7 +340,7 @@ TEST_F(Cli, UsageErrorsExitTwo) {
 // newkey and checkkey
 
 TEST_F(Cli, NewKeyWritesAPrivateKeyFile) {
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(m_key.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, static_cast<off_t>(KEY_FILE_SIZE));
     EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -371,7 +372,8 @@ TEST_F(Cli, NewKeyIntoAMissingFolderFails) {
 TEST_F(Cli, CheckKeyVerdicts) {
     const std::string valid = ReadFile(m_key);
 
-    ExpectError(RunCli({"checkkey", Path("missing.tbl")}), 1, Path("missing.tbl") + ": cannot open");
+    ExpectError(RunCli({"checkkey", Path("missing.tbl")}), 1,
+                Path("missing.tbl") + ": cannot open");
 
     WriteFile(Path("zero.tbl"), std::string(KEY_FILE_SIZE, '\0'));
     ExpectError(RunCli({"checkkey", Path("zero.tbl")}), 1, "no key");
@@ -417,9 +419,9 @@ TEST_F(Cli, ConversionsRefuseBadKeys) {
     for (const auto& c : cases) {
         for (const std::string command : {"encipher", "decipher"}) {
             for (const std::string encoding : {"utf-8", "cp932"}) {
-                const Result r = RunCli({command, "--key", c.key, "--encoding", encoding, "--output",
-                                      Path("out.txt")},
-                                     "plain text");
+                const Result r = RunCli(
+                    {command, "--key", c.key, "--encoding", encoding, "--output", Path("out.txt")},
+                    "plain text");
                 ExpectError(r, 1, c.message);
                 EXPECT_EQ(r.out, "");
                 EXPECT_FALSE(fs::exists(Path("out.txt")));
@@ -441,14 +443,16 @@ TEST_F(Cli, Utf8RoundTripThroughStandardStreams) {
     EXPECT_NE(cipher.out.find("é"), std::string::npos) << "kept characters pass through";
     EXPECT_NE(cipher.out.find("😋"), std::string::npos);
 
-    const Result plain = RunCli({"decipher", "--key", m_key, "--encoding", "UTF-8", "-"}, cipher.out);
+    const Result plain =
+        RunCli({"decipher", "--key", m_key, "--encoding", "UTF-8", "-"}, cipher.out);
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.out, kProse);
 }
 
 TEST_F(Cli, Utf8RoundTripThroughFiles) {
     WriteFile(Path("plain.txt"), kProse);
-    Result r = RunCli({"encipher", "--key", m_key, Path("plain.txt"), "--output", Path("cipher.txt")});
+    Result r =
+        RunCli({"encipher", "--key", m_key, Path("plain.txt"), "--output", Path("cipher.txt")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(ReadFile(Path("cipher.txt")),
@@ -462,20 +466,20 @@ TEST_F(Cli, Utf8RoundTripThroughFiles) {
 TEST_F(Cli, Cp932RoundTripConvertsBytesAsConvertTextDoes) {
     // Japanese text in CP932 plus bytes of every kind: a lead byte before a space, the two
     // unshown codes, bytes outside CP932, and a lead byte at the very end.
-    const std::string plain = ToCp932(kProse.substr(0, kProse.find("【"))) +
-                              std::string("\x81 a\x81\x7F\x83\x7F\x80\xA0\xFD\xFF\x00\x1A\x1C", 14) +
-                              "\x82";
+    const std::string plain =
+        ToCp932(kProse.substr(0, kProse.find("【"))) +
+        std::string("\x81 a\x81\x7F\x83\x7F\x80\xA0\xFD\xFF\x00\x1A\x1C", 14) + "\x82";
     WriteFile(Path("plain.sjis"), plain);
     const std::string expected = ConvertText(m_table, plain, ConvertDirection::ToCipher);
     for (const std::string name : {"cp932", "CP932", "shift_jis", "Shift_JIS", "sjis", "SJIS",
                                    "windows-31j", "Windows-31J"}) {
-        const Result r = RunCli({"encipher", "--key", m_key, "--encoding", name, Path("plain.sjis")});
+        const Result r =
+            RunCli({"encipher", "--key", m_key, "--encoding", name, Path("plain.sjis")});
         ASSERT_EQ(r.status, 0) << name << ": " << r.err;
         EXPECT_EQ(r.out, expected) << name;
     }
-    Result r = RunCli({"encipher", "--key", m_key, "--encoding", "sjis", "--output",
-                    Path("cipher.sjis")},
-                   plain);
+    Result r = RunCli(
+        {"encipher", "--key", m_key, "--encoding", "sjis", "--output", Path("cipher.sjis")}, plain);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(Path("cipher.sjis")), expected);
     r = RunCli({"decipher", "--key", m_key, "--encoding", "cp932", Path("cipher.sjis")});
@@ -485,8 +489,8 @@ TEST_F(Cli, Cp932RoundTripConvertsBytesAsConvertTextDoes) {
 
 TEST_F(Cli, EmptyInput) {
     for (const std::string encoding : {"utf-8", "cp932"}) {
-        const Result r = RunCli({"encipher", "--key", m_key, "--encoding", encoding, "--output",
-                              Path("out.txt")});
+        const Result r = RunCli(
+            {"encipher", "--key", m_key, "--encoding", encoding, "--output", Path("out.txt")});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(fs::exists(Path("out.txt")));
         EXPECT_EQ(ReadFile(Path("out.txt")), "");
@@ -529,7 +533,7 @@ TEST_F(Cli, Cp932LeadBytesAcrossChunkBoundaries) {
 TEST_F(Cli, Utf8SequencesAcrossChunkBoundaries) {
     // Every way to cut a character of two, three and four bytes, one at each boundary.
     const std::vector<std::pair<std::string, std::size_t>> cuts = {
-        {"é", 1},  {"あ", 1}, {"あ", 2}, {"😀", 1}, {"😀", 2}, {"😀", 3}, {"\uF8F0", 2}, {"ｱ", 1}};
+        {"é", 1}, {"あ", 1}, {"あ", 2}, {"😀", 1}, {"😀", 2}, {"😀", 3}, {"\uF8F0", 2}, {"ｱ", 1}};
     std::string text;
     for (std::size_t k = 0; k < cuts.size(); ++k) {
         const std::size_t boundary = (k + 1) * kChunkSize;
@@ -559,19 +563,25 @@ TEST_F(Cli, Utf8SequencesAcrossChunkBoundaries) {
 // Invalid UTF-8 and input errors
 
 TEST_F(Cli, InvalidUtf8IsReportedWithItsByteOffset) {
-    ExpectError(RunCli({"encipher", "--key", m_key}, "abc\xFF" "def"), 1,
-                "standard input: invalid UTF-8 at byte offset 3 (0xFF 0x64)");
+    ExpectError(RunCli({"encipher", "--key", m_key},
+                       "abc\xFF"
+                       "def"),
+                1, "standard input: invalid UTF-8 at byte offset 3 (0xFF 0x64)");
 
     // Past the first chunk, in a file.
     std::string text = MixedUtf8(kChunkSize + 100, 5);
-    PlaceAt(text, kChunkSize + 200, "\xE3\x81" "A");
+    PlaceAt(text, kChunkSize + 200,
+            "\xE3\x81"
+            "A");
     WriteFile(Path("bad.txt"), text);
     ExpectError(RunCli({"decipher", "--key", m_key, Path("bad.txt")}), 1,
                 Path("bad.txt") + ": invalid UTF-8 at byte offset " +
                     std::to_string(kChunkSize + 200) + " (0xE3 0x81 0x41)");
 
     // Across a chunk boundary.
-    text = std::string(kChunkSize - 1, 'a') + "\xE3" "b";
+    text = std::string(kChunkSize - 1, 'a') +
+           "\xE3"
+           "b";
     ExpectError(RunCli({"encipher", "--key", m_key}, text), 1,
                 "invalid UTF-8 at byte offset " + std::to_string(kChunkSize - 1));
 
@@ -587,8 +597,8 @@ TEST_F(Cli, InvalidUtf8IsReportedWithItsByteOffset) {
 TEST_F(Cli, MissingOrUnreadableInput) {
     ExpectError(RunCli({"encipher", "--key", m_key, Path("missing.txt")}), 1,
                 Path("missing.txt") + ": cannot open: No such file or directory");
-    ExpectError(RunCli({"encipher", "--key", m_key, "--output", Path("out.txt"), m_dir.string()}), 1,
-                m_dir.string() + ": cannot read: Is a directory");
+    ExpectError(RunCli({"encipher", "--key", m_key, "--output", Path("out.txt"), m_dir.string()}),
+                1, m_dir.string() + ": cannot read: Is a directory");
     EXPECT_FALSE(fs::exists(Path("out.txt")));
     EXPECT_FALSE(HasTempFile(m_dir));
 }
@@ -613,10 +623,9 @@ TEST_F(Cli, OverSizeWriteIsAnErrorAndLeavesTheOutputUntouched) {
     RunOptions limited;
     limited.fileSizeLimit = 100 * 1024;
     for (const std::string encoding : {"utf-8", "cp932"}) {
-        const Result r = RunCli({"encipher", "--key", m_key, "--encoding", encoding, "--output",
-                              Path("out.txt")},
-                             encoding == "utf-8" ? text : std::string(4 * kChunkSize, 'a'),
-                             limited);
+        const Result r = RunCli(
+            {"encipher", "--key", m_key, "--encoding", encoding, "--output", Path("out.txt")},
+            encoding == "utf-8" ? text : std::string(4 * kChunkSize, 'a'), limited);
         ExpectError(r, 1, Path("out.txt") + ": cannot write: File too large");
         EXPECT_EQ(ReadFile(Path("out.txt")), "the old content");
         EXPECT_FALSE(HasTempFile(m_dir));
@@ -658,14 +667,14 @@ TEST_F(Cli, OutputDashIsStandardOutput) {
 
 TEST_F(Cli, SuccessfulConversionReplacesTheOutputAndKeepsItsMode) {
     WriteFile(Path("out.txt"), "the old content");
-    fs::permissions(Path("out.txt"), fs::perms::owner_read | fs::perms::owner_write |
-                                         fs::perms::group_read);
+    fs::permissions(Path("out.txt"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink("out.txt", Path("link.txt"));
     const Result r = RunCli({"encipher", "--key", m_key, "--output", Path("link.txt")}, kProse);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_symlink(Path("link.txt"))) << "the link stays a link";
     EXPECT_EQ(ReadFile(Path("out.txt")), CodecCipher(m_table, kProse, ConvertDirection::ToCipher));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(Path("out.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_FALSE(HasTempFile(m_dir));

@@ -141,7 +141,11 @@ TEST(TextCodec, EncodeCases) {
         {"0x7F", "\x7F", {{true, "\x7F"}}},
         {"U+F8F0 is 0x81 0x7F", "\uF8F0", {{true, "\x81\x7F"}}},
         {"U+F8F1 is 0x83 0x7F", "\uF8F1", {{true, "\x83\x7F"}}},
-        {"both amid text", "あ\uF8F0a\uF8F1", {{true, "\x82\xA0\x81\x7F" "a\x83\x7F"}}},
+        {"both amid text",
+         "あ\uF8F0a\uF8F1",
+         {{true,
+           "\x82\xA0\x81\x7F"
+           "a\x83\x7F"}}},
         {"user-defined area", "\uE000\uE757", {{true, "\xF0\x40\xF9\xFC"}}},
         // The CP932 characters that the one-way characters look like are two-way themselves.
         {"wave dash of CP932", "\uFF5E", {{true, "\x81\x60"}}},
@@ -173,10 +177,16 @@ TEST(TextCodec, EncodeCases) {
         {"private use next to ours", "\uF8EF\uF8F2", {{false, "\uF8EF\uF8F2"}}},
         {"above the BMP", "\U00020B9F", {{false, "\U00020B9F"}}},
         // Invalid UTF-8 is kept aside as U+FFFD, one for each maximal subpart.
-        {"stray byte", "a\xFF" "b", {{true, "a"}, {false, kFFFD}, {true, "b"}}},
+        {"stray byte",
+         "a\xFF"
+         "b",
+         {{true, "a"}, {false, kFFFD}, {true, "b"}}},
         {"lone continuation", "\x80", {{false, kFFFD}}},
         {"cut-off at the end", "a\xE3\x81", {{true, "a"}, {false, kFFFD}}},
-        {"cut-off by ASCII", "\xE3\x81" "A", {{false, kFFFD}, {true, "A"}}},
+        {"cut-off by ASCII",
+         "\xE3\x81"
+         "A",
+         {{false, kFFFD}, {true, "A"}}},
         {"overlong", "\xC0\xAF", {{false, kFFFD + kFFFD}}},
         {"surrogate", "\xED\xA0\x80", {{false, kFFFD + kFFFD + kFFFD}}},
         {"above U+10FFFF", "\xF4\x90\x80\x80", {{false, kFFFD + kFFFD + kFFFD + kFFFD}}},
@@ -216,7 +226,11 @@ TEST(TextCodec, DecodeCases) {
         {"lead byte before a line break", {{true, "\x82\n"}}, kFFFD + "\n"},
         {"a lead byte takes the next byte along", {{true, "\x81\x82\xA0"}}, "\u2260" + kFFFD},
         {"unassigned pair", {{true, "\x81\xAD"}}, kFFFD + kFFFD},
-        {"unassigned row", {{true, "\x85\x40" "a"}}, kFFFD + kFFFD + "a"},
+        {"unassigned row",
+         {{true,
+           "\x85\x40"
+           "a"}},
+         kFFFD + kFFFD + "a"},
         {"0xFC 0xFC", {{true, "\xFC\xFC"}}, kFFFD + kFFFD},
     };
     for (const auto& c : cases) EXPECT_EQ(Hex(DecodeText(Make(c.runs))), Hex(c.utf8)) << c.name;
@@ -280,8 +294,8 @@ TEST(Cp932Tables, EncodeAgreesWithIconvOnEveryCodePoint) {
         ASSERT_EQ(got, expected) << "U+" << std::hex << static_cast<unsigned>(c);
         if (got != Cp932Tables::kKept) ++encoded;
     }
-    EXPECT_EQ(oneWay, (std::set<char32_t>{0xA2, 0xA3, 0xA5, 0xAC, 0x2014, 0x2016, 0x203E, 0x2212,
-                                          0x301C}));
+    EXPECT_EQ(oneWay,
+              (std::set<char32_t>{0xA2, 0xA3, 0xA5, 0xAC, 0x2014, 0x2016, 0x203E, 0x2212, 0x301C}));
     EXPECT_GT(encoded, 9000);
 }
 
@@ -299,7 +313,8 @@ TEST(Cp932Tables, SingleBytesAgreeWithIconv) {
         else
             expected = Cp932Tables::kUndecodable;
         EXPECT_EQ(t.decodeByte[b], expected) << std::hex << b;
-        EXPECT_EQ(t.decodeByte[b] == Cp932Tables::kLeadByte, IsLeadByte(static_cast<std::uint8_t>(b)))
+        EXPECT_EQ(t.decodeByte[b] == Cp932Tables::kLeadByte,
+                  IsLeadByte(static_cast<std::uint8_t>(b)))
             << std::hex << b;
         if (b < 0x80) {
             EXPECT_EQ(t.decodeByte[b], b) << "ASCII is itself";
@@ -322,8 +337,8 @@ TEST(Cp932Tables, DoubleByteCodesAgreeWithIconv) {
         }
         if (code == kUnshownSymbolCode || code == kUnshownKatakanaCode) {
             ASSERT_EQ(expected, Cp932Tables::kUndecodable) << "iconv shows no character here";
-            expected = static_cast<std::uint16_t>(code == kUnshownSymbolCode ? kUnshownSymbolChar
-                                                                             : kUnshownKatakanaChar);
+            expected = static_cast<std::uint16_t>(
+                code == kUnshownSymbolCode ? kUnshownSymbolChar : kUnshownKatakanaChar);
         }
         ASSERT_EQ(t.decodePair[code], expected) << std::hex << code;
         if (expected != Cp932Tables::kUndecodable) ++characters;
@@ -431,8 +446,10 @@ protected:
     void SetUp() override {
         for (auto& table : m_tables) table.GenerateKey();
     }
-    static std::string KeyText(const CCodeTable& table) { return Hex(std::string(
-        reinterpret_cast<const char*>(EncodeKey(table).data()), KEY_FILE_SIZE)); }
+    static std::string KeyText(const CCodeTable& table) {
+        return Hex(
+            std::string(reinterpret_cast<const char*>(EncodeKey(table).data()), KEY_FILE_SIZE));
+    }
 
     CCodeTable m_tables[8];
 };
@@ -591,7 +608,9 @@ TEST(Utf8Converter, InvalidUtf8IsFoundAtItsOffset) {
     const std::vector<Case> cases = {
         {"\xFF", 0},
         {"abc\x80", 3},
-        {"あい\xE3\x81" "A", 6},
+        {"あい\xE3\x81"
+         "A",
+         6},
         {"あ\xED\xA0\x80", 3},
         {"abc\xE3\x81", 3},  // cut off by the end of the input
         {"😀\xF0\x9F\x98", 4},

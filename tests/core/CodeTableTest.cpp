@@ -51,10 +51,8 @@ TEST(CodeTable, ResetClearsAKeyAndRestoresScribbledPlainValues) {
     test::Mt15Source random(7);
     table.GenerateKey(random);
     ASSERT_TRUE(table.HasKey());
-    for (auto& pair : table.m_bytePairs)
-        pair.plain = 0xFF;
-    for (auto& pair : table.m_wordPairs)
-        pair = {0xFFFFFFFF, 0xFFFFFFFF};
+    for (auto& pair : table.m_bytePairs) pair.plain = 0xFF;
+    for (auto& pair : table.m_wordPairs) pair = {0xFFFFFFFF, 0xFFFFFFFF};
 
     table.Reset();
     ExpectResetState(table);
@@ -65,10 +63,8 @@ TEST(CodeTable, HasKeyLooksOnlyAtThePartnerOfTheSpace) {
     table.m_bytePairs[0].cipher = 0x41;
     EXPECT_TRUE(table.HasKey());
 
-    for (auto& pair : table.m_bytePairs)
-        pair.cipher = 0x55;
-    for (auto& pair : table.m_wordPairs)
-        pair.cipher = 0x82A0;
+    for (auto& pair : table.m_bytePairs) pair.cipher = 0x55;
+    for (auto& pair : table.m_wordPairs) pair.cipher = 0x82A0;
     table.m_bytePairs[0].cipher = 0;
     EXPECT_FALSE(table.HasKey());
 }
@@ -76,8 +72,7 @@ TEST(CodeTable, HasKeyLooksOnlyAtThePartnerOfTheSpace) {
 TEST(CodeTable, WordCodesAreExactlyThePlainValuesOfTheWordEntries) {
     std::vector<std::uint32_t> members;
     for (std::uint32_t code = 0; code < 0x20000; ++code)
-        if (IsWordCode(code))
-            members.push_back(code);
+        if (IsWordCode(code)) members.push_back(code);
     auto expected = test::WordCodeSet();
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(members, expected);

@@ -41,24 +41,19 @@ namespace {
     auto byteSet = test::ByteCodeSet();
     auto wordSet = test::WordCodeSet();
     std::sort(wordSet.begin(), wordSet.end());
-    if (bytes != byteSet)
-        return ::testing::AssertionFailure() << "bytes are no permutation";
-    if (words != wordSet)
-        return ::testing::AssertionFailure() << "words are no permutation";
+    if (bytes != byteSet) return ::testing::AssertionFailure() << "bytes are no permutation";
+    if (words != wordSet) return ::testing::AssertionFailure() << "words are no permutation";
     if (table.m_wordPairs[146].cipher != 0x817F || table.m_wordPairs[232].cipher != 0x837F)
         return ::testing::AssertionFailure() << "0x817F and 0x837F are not each other's";
-    if (!table.HasKey())
-        return ::testing::AssertionFailure() << "HasKey is false";
+    if (!table.HasKey()) return ::testing::AssertionFailure() << "HasKey is false";
     return ::testing::AssertionSuccess();
 }
 
 bool SameKey(const CCodeTable& a, const CCodeTable& b) {
     for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k)
-        if (a.m_bytePairs[k].cipher != b.m_bytePairs[k].cipher)
-            return false;
+        if (a.m_bytePairs[k].cipher != b.m_bytePairs[k].cipher) return false;
     for (int k = 0; k < CCodeTable::WORD_PAIR_COUNT; ++k)
-        if (a.m_wordPairs[k].cipher != b.m_wordPairs[k].cipher)
-            return false;
+        if (a.m_wordPairs[k].cipher != b.m_wordPairs[k].cipher) return false;
     return true;
 }
 
@@ -125,10 +120,8 @@ TEST(GenerateKey, SameSeedSameKey) {
 
 TEST(GenerateKey, OverwritesEveryValueOfAnOldTable) {
     CCodeTable table;
-    for (auto& pair : table.m_bytePairs)
-        pair = {0x41, 0x41};
-    for (auto& pair : table.m_wordPairs)
-        pair = {0xFFFFFFFF, 0xFFFFFFFF};
+    for (auto& pair : table.m_bytePairs) pair = {0x41, 0x41};
+    for (auto& pair : table.m_wordPairs) pair = {0xFFFFFFFF, 0xFFFFFFFF};
     test::Mt15Source random(5);
     table.GenerateKey(random);
     EXPECT_TRUE(KeyIsValid(table));
@@ -181,8 +174,7 @@ protected:
             }
         }
         EXPECT_NE(traded, -1);
-        if (traded < 0)
-            return -1;
+        if (traded < 0) return -1;
         EXPECT_EQ(pairs[traded].cipher, lastPlain);
         EXPECT_EQ(pairs[last].cipher, scripted[traded]);
         return traded;
@@ -210,8 +202,7 @@ TEST_F(GenerateKeyLastEntry, BytePass) {
 TEST_F(GenerateKeyLastEntry, WordPass) {
     std::vector<int> open;
     for (int k = 0; k < CCodeTable::WORD_PAIR_COUNT; ++k)
-        if (k != 146 && k != 232)
-            open.push_back(k);
+        if (k != 146 && k != 232) open.push_back(k);
     ASSERT_EQ(open.back(), 277);
     const std::size_t filled = open.size() - 1;
     std::vector<std::uint32_t> scripted(CCodeTable::WORD_PAIR_COUNT, 0);
@@ -233,8 +224,7 @@ TEST_F(GenerateKeyLastEntry, WordPass) {
 
 TEST(GenerateKey, GeneratedKeysDecipherWhatTheyEncipher) {
     std::string text;
-    for (int b = 0; b < 256; ++b)
-        text += static_cast<char>(b);
+    for (int b = 0; b < 256; ++b) text += static_cast<char>(b);
     for (std::uint32_t code : test::WordCodeSet()) {
         text += static_cast<char>(code >> 8);
         text += static_cast<char>(code & 0xFF);

@@ -20,8 +20,7 @@ class Mt15Source final : public RandomSource15 {
 public:
     explicit Mt15Source(std::uint32_t seed) : m_engine(seed) {}
     std::uint16_t Draw() override {
-        if (++m_draws > 50'000'000)
-            throw std::runtime_error("key generation does not end");
+        if (++m_draws > 50'000'000) throw std::runtime_error("key generation does not end");
         return static_cast<std::uint16_t>(m_engine() & 0x7FFF);
     }
 
@@ -36,8 +35,7 @@ public:
     explicit ScriptedSource(std::vector<std::uint16_t> script, std::uint32_t seed = 12345)
         : m_script(std::move(script)), m_fallback(seed) {}
     std::uint16_t Draw() override {
-        if (m_next < m_script.size())
-            return m_script[m_next++];
+        if (m_next < m_script.size()) return m_script[m_next++];
         return m_fallback.Draw();
     }
     bool ScriptUsedUp() const { return m_next == m_script.size(); }
@@ -51,18 +49,14 @@ private:
 // The code set of each half, in position order, written out block by block.
 inline std::vector<std::uint32_t> ByteCodeSet() {
     std::vector<std::uint32_t> set;
-    for (std::uint32_t b = 0x20; b <= 0x7F; ++b)
-        set.push_back(b);
+    for (std::uint32_t b = 0x20; b <= 0x7F; ++b) set.push_back(b);
     return set;
 }
 inline std::vector<std::uint32_t> WordCodeSet() {
     std::vector<std::uint32_t> set;
-    for (std::uint32_t c = 0x829F; c <= 0x82F1; ++c)
-        set.push_back(c);  // hiragana
-    for (std::uint32_t c = 0x8340; c <= 0x8396; ++c)
-        set.push_back(c);  // katakana
-    for (std::uint32_t c = 0x8141; c <= 0x81AC; ++c)
-        set.push_back(c);  // symbols
+    for (std::uint32_t c = 0x829F; c <= 0x82F1; ++c) set.push_back(c);  // hiragana
+    for (std::uint32_t c = 0x8340; c <= 0x8396; ++c) set.push_back(c);  // katakana
+    for (std::uint32_t c = 0x8141; c <= 0x81AC; ++c) set.push_back(c);  // symbols
     return set;
 }
 
@@ -75,8 +69,7 @@ inline void FillRandomPermutation(CCodeTable& table, std::mt19937& rng) {
     std::shuffle(words.begin(), words.end(), rng);
     for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k)
         table.m_bytePairs[k].cipher = static_cast<std::uint8_t>(bytes[k]);
-    for (int k = 0; k < CCodeTable::WORD_PAIR_COUNT; ++k)
-        table.m_wordPairs[k].cipher = words[k];
+    for (int k = 0; k < CCodeTable::WORD_PAIR_COUNT; ++k) table.m_wordPairs[k].cipher = words[k];
 }
 
 // Gives `value` to entry `k` and the entry's old value to whoever held `value`, so that the

@@ -46,8 +46,7 @@ WorkingFolder::~WorkingFolder() {
 }
 
 QString Describe(QWidget* window) {
-    if (window->objectName() == QLatin1String("HelpWindow"))
-        return QStringLiteral("help");
+    if (window->objectName() == QLatin1String("HelpWindow")) return QStringLiteral("help");
     if (auto* box = qobject_cast<QMessageBox*>(window)) {
         if (box->objectName() != QLatin1String("AfxMessageBox"))
             return QStringLiteral("question: ") + box->text();
@@ -73,8 +72,7 @@ QString Describe(QWidget* window) {
     }
     if (auto* dialog = dynamic_cast<CDialog*>(window)) {
         for (const platform::ControlTemplate& control : dialog->dialogTemplate().controls) {
-            if (control.Has("SS_BITMAP"))
-                return QStringLiteral("picture ") + control.text;
+            if (control.Has("SS_BITMAP")) return QStringLiteral("picture ") + control.text;
         }
         return QStringLiteral("dialog ") + dialog->windowTitle();
     }
@@ -93,8 +91,7 @@ void CloseWindow(QWidget* window) {
 namespace {
 
 bool IsCandidate(QWidget* widget) {
-    if (!widget->isWindow() || !widget->isVisible())
-        return false;
+    if (!widget->isWindow() || !widget->isVisible()) return false;
     const Qt::WindowType type = widget->windowType();
     return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop;
 }
@@ -104,8 +101,7 @@ bool IsCandidate(QWidget* widget) {
 QStringList Drive(const std::function<void()>& trigger, const Handler& handler) {
     std::vector<QPointer<QWidget>> known;  // up before the trigger, or already handled
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (IsCandidate(widget))
-            known.emplace_back(widget);
+        if (IsCandidate(widget)) known.emplace_back(widget);
     }
     QStringList seen;
     bool finalSweep = false;
@@ -113,8 +109,7 @@ QStringList Drive(const std::function<void()>& trigger, const Handler& handler) 
         // A window that went away may come back under the same address as a new one.
         std::erase_if(known, [](const QPointer<QWidget>& w) { return !w || !w->isVisible(); });
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (!IsCandidate(widget))
-                continue;
+            if (!IsCandidate(widget)) continue;
             if (std::any_of(known.begin(), known.end(),
                             [widget](const QPointer<QWidget>& w) { return w == widget; }))
                 continue;
@@ -127,8 +122,7 @@ QStringList Drive(const std::function<void()>& trigger, const Handler& handler) 
             QPointer<QWidget> target(widget);
             // From an event of its own: the handler may block in a nested modal run.
             QTimer::singleShot(0, widget, [handler, target] {
-                if (target && target->isVisible())
-                    handler(target);
+                if (target && target->isVisible()) handler(target);
             });
         }
     };
@@ -154,26 +148,22 @@ int RunMainWindow(CCipherDlg& dlg, const std::function<void()>& body) {
     QObject::connect(&starter, &QTimer::timeout, &dlg, [&] {
         if (!dlg.isVisible() || !dlg.isEnabled() || QApplication::activeModalWidget() != nullptr) {
             // A window nobody expected would hold the run until the test times out.
-            if (waiting.elapsed() < 5000)
-                return;
+            if (waiting.elapsed() < 5000) return;
             waiting.restart();
             QWidget* modal = QApplication::activeModalWidget();
             const QString what = modal ? Describe(modal) : QStringLiteral("no window");
-            if (modal)
-                CloseWindow(modal);
+            if (modal) CloseWindow(modal);
             QTest::qFail(qPrintable(QStringLiteral("main window held up by: ") + what), __FILE__,
                          __LINE__);
             return;
         }
         starter.stop();
         // Let the window become the active one before the body types into it.
-        if (!QTest::qWaitForWindowActive(&dlg, 1000))
-            qWarning("the main window is not active");
+        if (!QTest::qWaitForWindowActive(&dlg, 1000)) qWarning("the main window is not active");
         body();
         // Once DoModal has been told to end, it hides the window before this can run.
         QTimer::singleShot(0, &dlg, [&dlg] {
-            if (dlg.isVisible())
-                dlg.EndDialog(kLeftOpen);
+            if (dlg.isVisible()) dlg.EndDialog(kLeftOpen);
         });
     });
     starter.start();
@@ -193,14 +183,11 @@ QPushButton* Button(const CDialog& dlg, int id) {
 
 QAction* MenuAction(const CDialog& dlg, int id) {
     auto* bar = dlg.findChild<QMenuBar*>();
-    if (bar == nullptr)
-        return nullptr;
+    if (bar == nullptr) return nullptr;
     for (QAction* title : bar->actions()) {
-        if (title->menu() == nullptr)
-            continue;
+        if (title->menu() == nullptr) continue;
         for (QAction* item : title->menu()->actions()) {
-            if (!item->isSeparator() && item->data().toInt() == id)
-                return item;
+            if (!item->isSeparator() && item->data().toInt() == id) return item;
         }
     }
     return nullptr;
@@ -231,10 +218,8 @@ void TypeText(QWidget* widget, const QString& text) {
 void SelectInPane(QPlainTextEdit* pane, int from, int count) {
     pane->setFocus();
     QTest::keyClick(pane, Qt::Key_Home, Qt::ControlModifier);
-    for (int i = 0; i < from; ++i)
-        QTest::keyClick(pane, Qt::Key_Right);
-    for (int i = 0; i < count; ++i)
-        QTest::keyClick(pane, Qt::Key_Right, Qt::ShiftModifier);
+    for (int i = 0; i < from; ++i) QTest::keyClick(pane, Qt::Key_Right);
+    for (int i = 0; i < count; ++i) QTest::keyClick(pane, Qt::Key_Right, Qt::ShiftModifier);
 }
 
 void EmptyPane(QPlainTextEdit* pane) {
@@ -245,26 +230,22 @@ void EmptyPane(QPlainTextEdit* pane) {
 
 void ChooseFile(QWidget* fileDialog, const QString& name) {
     auto* dialog = qobject_cast<QFileDialog*>(fileDialog);
-    if (dialog == nullptr)
-        return;
+    if (dialog == nullptr) return;
     auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    if (edit == nullptr || buttons == nullptr)
-        return;
+    if (edit == nullptr || buttons == nullptr) return;
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(edit, name);
     QPushButton* accept =
         buttons->button(dialog->acceptMode() == QFileDialog::AcceptOpen ? QDialogButtonBox::Open
                                                                         : QDialogButtonBox::Save);
-    if (accept != nullptr)
-        QTest::mouseClick(accept, Qt::LeftButton);
+    if (accept != nullptr) QTest::mouseClick(accept, Qt::LeftButton);
 }
 
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
 }
 

@@ -66,12 +66,10 @@ struct FileChoice {
 
     void operator()(QWidget* window) {
         auto* dialog = qobject_cast<QFileDialog*>(window);
-        if (dialog == nullptr)
-            return guitest::CloseWindow(window);
+        if (dialog == nullptr) return guitest::CloseWindow(window);
         proposedName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
         proposedFolder = dialog->directory().absolutePath();
-        if (name.isEmpty())
-            return guitest::CloseWindow(window);
+        if (name.isEmpty()) return guitest::CloseWindow(window);
         guitest::ChooseFile(window, name);
     }
 };
@@ -82,8 +80,7 @@ QString Message(const QString& path, const QString& says) {
 
 int ModeOf(const QString& path) {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
     return int(info.st_mode & 07777);
 }
 
@@ -121,8 +118,7 @@ private slots:
     }
     void newKeyShowsBothPicturesAndStoresTheKey() {
         QFETCH(bool, startWithCodeTbl);
-        if (!startWithCodeTbl)
-            QVERIFY(QFile::remove(codeTbl()));
+        if (!startWithCodeTbl) QVERIFY(QFile::remove(codeTbl()));
         const QByteArray before = guitest::ReadFile(codeTbl());
 
         CCipherDlg dlg;
@@ -157,8 +153,7 @@ private slots:
         });
         QCOMPARE(popups, (QStringList{"picture 145", "picture 146"}));
         verifyPanesUntouched(out);
-        if (QTest::currentTestFailed())
-            return;
+        if (QTest::currentTestFailed()) return;
         QVERIFY(!ownerEnabled);
         QVERIFY(dlg.isEnabled());
         // The key is made before the first picture and written only after it.
@@ -172,8 +167,7 @@ private slots:
         QCOMPARE(stored, out.key);
         kakuren::CCodeTable table;
         QVERIFY(guitest::TableFromBytes(stored, table));
-        if (!startWithCodeTbl)
-            QCOMPARE(ModeOf(codeTbl()), 0600);
+        if (!startWithCodeTbl) QCOMPARE(ModeOf(codeTbl()), 0600);
         QCOMPARE(cipher, guitest::Expected(table, kLeft, true));
 
         // The next start converts the same way.
@@ -231,8 +225,7 @@ private slots:
         const QByteArray key = guitest::NewKeyBytes();
         auto with = [&key](int offset, std::initializer_list<int> bytes) {
             QByteArray changed = key;
-            for (int b : bytes)
-                changed[offset++] = char(b);
+            for (int b : bytes) changed[offset++] = char(b);
             return changed;
         };
         const QByteArray noFile;
@@ -277,8 +270,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, says);
         QFETCH(QString, keyAfter);
-        if (!content.isNull())
-            QVERIFY(guitest::WriteFile(m_folder->file(typed), content));
+        if (!content.isNull()) QVERIFY(guitest::WriteFile(m_folder->file(typed), content));
         FileChoice choice{typed, {}, {}};
         const Outcome out = RunKeyCommand(ID_KEY_LOAD, std::ref(choice));
         QCOMPARE(choice.proposedName, QStringLiteral("CODE.TBL"));
@@ -309,11 +301,9 @@ private slots:
         QString shownAfterTyping;
         const Outcome out = RunKeyCommand(ID_KEY_LOAD, [&](QWidget* window) {
             auto* dialog = qobject_cast<QFileDialog*>(window);
-            if (dialog == nullptr)
-                return guitest::CloseWindow(window);
+            if (dialog == nullptr) return guitest::CloseWindow(window);
             guitest::ChooseFile(dialog, QStringLiteral("keys"));
-            if (dialog->isVisible())
-                shownAfterTyping = dialog->directory().absolutePath();
+            if (dialog->isVisible()) shownAfterTyping = dialog->directory().absolutePath();
             guitest::CloseWindow(dialog);
         });
         QCOMPARE(out.popups, QStringList{"file open"});
@@ -355,8 +345,7 @@ private slots:
         const QString target = typed.isEmpty() ? QString() : inFolder(typed);
         if (!existing.isNull()) {
             QVERIFY(guitest::WriteFile(target, existing));
-            if (readOnly)
-                QVERIFY(QFile::setPermissions(target, QFile::ReadOwner));
+            if (readOnly) QVERIFY(QFile::setPermissions(target, QFile::ReadOwner));
         }
         QString question;
         FileChoice choice{typed, {}, {}};
@@ -372,14 +361,12 @@ private slots:
             QPointer<QWidget> dialog(window);
             choice(window);
             // Declining the question leaves the dialog up; the user then cancels it.
-            if (dialog && dialog->isVisible())
-                guitest::CloseWindow(dialog);
+            if (dialog && dialog->isVisible()) guitest::CloseWindow(dialog);
         });
         QCOMPARE(choice.proposedName, QStringLiteral("CODE.TBL"));
         QCOMPARE(choice.proposedFolder, QDir::currentPath());
         QStringList expected{"file save"};
-        if (!answer.isEmpty())
-            expected << QStringLiteral("question: ") + question;
+        if (!answer.isEmpty()) expected << QStringLiteral("question: ") + question;
         QCOMPARE(out.popups.mid(0, expected.size()), expected);
         if (!answer.isEmpty())
             QVERIFY2(question.contains(QFileInfo(typed).fileName()), qPrintable(question));
@@ -392,8 +379,7 @@ private slots:
         }
         if (written) {
             QCOMPARE(guitest::ReadFile(target), m_startKey);
-            if (existing.isNull())
-                QCOMPARE(ModeOf(target), 0600);
+            if (existing.isNull()) QCOMPARE(ModeOf(target), 0600);
         } else if (existing.isNull()) {
             QVERIFY(target.isEmpty() || !QFileInfo::exists(target));
             QCOMPARE(QDir(m_folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),

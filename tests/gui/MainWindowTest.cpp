@@ -49,8 +49,7 @@ QTextBrowser* HelpWindow() {
 
 // Closes everything but the help window, which the test looks at afterwards.
 void CloseAllButHelp(QWidget* window) {
-    if (guitest::Describe(window) != QLatin1String("help"))
-        guitest::CloseWindow(window);
+    if (guitest::Describe(window) != QLatin1String("help")) guitest::CloseWindow(window);
 }
 
 QMenu* SystemMenu(const CDialog& dlg) {
@@ -154,8 +153,7 @@ private slots:
             for (qsizetype i = 0; i < items.size(); ++i) {
                 const Item& want = expected[m].second[size_t(i)];
                 QCOMPARE(items[i]->isSeparator(), want.id == 0);
-                if (want.id == 0)
-                    continue;
+                if (want.id == 0) continue;
                 QCOMPARE(items[i]->text(), want.text);
                 QCOMPARE(items[i]->data().toInt(), want.id);
                 QVERIFY(items[i]->isEnabled());
@@ -327,8 +325,7 @@ private slots:
             seen = Drive([&] { QTest::mouseClick(Button(dlg, button), Qt::LeftButton); },
                          [&](QWidget* window) {
                              auto* box = qobject_cast<QMessageBox*>(window);
-                             if (box == nullptr)
-                                 return guitest::CloseWindow(window);
+                             if (box == nullptr) return guitest::CloseWindow(window);
                              caption = box->windowTitle();
                              text = box->text();
                              icon = box->icon();
@@ -514,14 +511,12 @@ private slots:
                 },
                 [&](QWidget* window) {
                     auto* about = dynamic_cast<CDialog*>(window);
-                    if (about == nullptr)
-                        return guitest::CloseWindow(window);
+                    if (about == nullptr) return guitest::CloseWindow(window);
                     ownerEnabled = dlg.isEnabled();
                     aboutCentre = about->frameGeometry().center();
                     aboutFrame = about->frameGeometry().size() - about->size();
                     for (QLabel* label : about->findChildren<QLabel*>()) {
-                        if (!label->text().isEmpty())
-                            version = label->text();
+                        if (!label->text().isEmpty()) version = label->text();
                     }
                     if (close == QLatin1String("OK")) {
                         QTest::mouseClick(Button(*about, IDOK), Qt::LeftButton);
@@ -600,8 +595,7 @@ private slots:
                     }
                 });
             openWhileRunning = platform::IsHelpOpen();
-            if (QTextBrowser* help = HelpWindow())
-                shown = help->source().toLocalFile();
+            if (QTextBrowser* help = HelpWindow()) shown = help->source().toLocalFile();
         });
         QCOMPARE(openWhileRunning, opens);
         if (opens) {
@@ -724,16 +718,11 @@ private slots:
             QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("CODE.TBL")));
         } else if (content != QLatin1String("missing")) {
             QByteArray bytes = keyBytes;
-            if (content == QLatin1String("key+"))
-                bytes += QByteArray(500, '\x7f');
-            if (content == QLatin1String("zeros"))
-                bytes.fill('\0');
-            if (content == QLatin1String("bad"))
-                bytes[7] = '\x05';
-            if (content == QLatin1String("10"))
-                bytes.truncate(10);
-            if (content == QLatin1String("0"))
-                bytes.clear();
+            if (content == QLatin1String("key+")) bytes += QByteArray(500, '\x7f');
+            if (content == QLatin1String("zeros")) bytes.fill('\0');
+            if (content == QLatin1String("bad")) bytes[7] = '\x05';
+            if (content == QLatin1String("10")) bytes.truncate(10);
+            if (content == QLatin1String("0")) bytes.clear();
             QVERIFY(guitest::WriteFile(path, bytes));
         }
         CCipherDlg dlg;
@@ -749,14 +738,12 @@ private slots:
                 });
             },
             [&](QWidget* window) {
-                if (window != &dlg)
-                    guitest::CloseWindow(window);
+                if (window != &dlg) guitest::CloseWindow(window);
             });
         seen.removeAll(kMainWindow);
         QVERIFY(opened);
         QCOMPARE(hasKey, key);
-        if (key)
-            QCOMPARE(loaded, keyBytes);
+        if (key) QCOMPARE(loaded, keyBytes);
         if (message.isEmpty()) {
             QCOMPARE(seen, QStringList{});
         } else {

@@ -32,12 +32,10 @@ std::unique_ptr<CDialog> MakePicture(int templateId) {
 // Runs a picture window; once it is up, act runs on it. Returns the modal result.
 int RunPicture(CDialog& dlg, const std::function<void(CDialog&)>& act) {
     QTimer::singleShot(0, &dlg, [&dlg, act] {
-        if (QTest::qWaitForWindowExposed(&dlg, 1000))
-            act(dlg);
+        if (QTest::qWaitForWindowExposed(&dlg, 1000)) act(dlg);
         // A picture that failed to end must not hold the rest of the run.
         QTimer::singleShot(5000, &dlg, [&dlg] {
-            if (dlg.isVisible())
-                dlg.EndDialog(guitest::kLeftOpen);
+            if (dlg.isVisible()) dlg.EndDialog(guitest::kLeftOpen);
         });
     });
     return dlg.DoModal();

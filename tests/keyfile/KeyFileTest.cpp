@@ -41,14 +41,12 @@ std::size_t OffsetOfEntry(int entry) {
 
 void PutWord(Bytes& bytes, int entry, std::uint32_t value) {
     const std::size_t at = OffsetOfEntry(entry);
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 int WordEntryOf(std::uint32_t plain) {
     for (int k = 0; k < CCodeTable::WORD_PAIR_COUNT; ++k)
-        if (WordPlainAt(k) == plain)
-            return k;
+        if (WordPlainAt(k) == plain) return k;
     return -1;
 }
 
@@ -106,8 +104,7 @@ TEST_F(KeyFileTest, WrittenFileHasTheDocumentedLayout) {
     const Bytes file = ReadBytes(path);
     ASSERT_EQ(file.size(), 1208u);
 
-    for (int k = 0; k < 96; ++k)
-        EXPECT_EQ(file[k], m_key.m_bytePairs[k].cipher) << k;
+    for (int k = 0; k < 96; ++k) EXPECT_EQ(file[k], m_key.m_bytePairs[k].cipher) << k;
     EXPECT_EQ(file[0x41], m_key.m_bytePairs[0x61 - 0x20].cipher) << "the byte of 'a'";
     EXPECT_EQ(Bytes(file.begin() + 0x60, file.begin() + 0x64), (Bytes{0xA0, 0x82, 0x00, 0x00}));
     EXPECT_EQ(WordAt(file, 0x1A8), m_key.m_wordPairs[WordEntryOf(0x82F1)].cipher);
