@@ -13,12 +13,15 @@
 #include "CodeTable.h"
 #include "ConvertText.h"
 #include "KeyFile.h"
+#include "TestSupport.h"
 #include "TextCodec.h"
 #include "Utf8.h"
 #include "Utf8Converter.h"
 
 namespace kakuren {
 namespace {
+
+using test::Hex;
 
 const std::string kFFFD = "\xEF\xBF\xBD";
 
@@ -48,16 +51,6 @@ EncodedText Make(const std::vector<RunSpec>& runs) {
         text.runs.push_back(run);
     }
     return text;
-}
-
-std::string Hex(const std::string& s) {
-    std::string out;
-    char buf[8];
-    for (unsigned char c : s) {
-        std::snprintf(buf, sizeof buf, "%02X ", c);
-        out += buf;
-    }
-    return out;
 }
 
 std::string Show(const std::vector<RunSpec>& runs) {

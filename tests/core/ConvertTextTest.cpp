@@ -15,20 +15,12 @@
 namespace kakuren {
 namespace {
 
+using test::Hex;
+
 using Convert = std::string (*)(const CCodeTable&, std::string_view, ConvertDirection);
 
 constexpr auto kToCipher = ConvertDirection::ToCipher;
 constexpr auto kToPlain = ConvertDirection::ToPlain;
-
-std::string Hex(const std::string& bytes) {
-    std::string text;
-    char cell[4];
-    for (unsigned char b : bytes) {
-        std::snprintf(cell, sizeof cell, "%02X ", b);
-        text += cell;
-    }
-    return text;
-}
 
 // Every case runs through the fast path and through the linear scan, so the hand-written
 // expectations hold the oracle honest too.

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "CodeTable.h"
@@ -108,6 +110,17 @@ inline void ExpectSameTable(const CCodeTable& actual, const CCodeTable& expected
 inline void CopyTable(const CCodeTable& from, CCodeTable& to) {
     to.m_bytePairs = from.m_bytePairs;
     to.m_wordPairs = from.m_wordPairs;
+}
+
+// Bytes as hex pairs, so that a failed comparison shows what differs.
+inline std::string Hex(const std::string& bytes) {
+    std::string text;
+    char cell[4];
+    for (unsigned char b : bytes) {
+        std::snprintf(cell, sizeof cell, "%02X ", b);
+        text += cell;
+    }
+    return text;
 }
 
 }  // namespace kakuren::test
