@@ -115,10 +115,10 @@ std::unique_ptr<const Cp932Tables> BuildTables() {
     }
 
     // The two codes of the code set that CP932 cannot show.
-    t->decodePair[kUnshownSymbolCode] = static_cast<std::uint16_t>(kUnshownSymbolChar);
-    t->decodePair[kUnshownKatakanaCode] = static_cast<std::uint16_t>(kUnshownKatakanaChar);
-    t->encode[kUnshownSymbolChar] = kUnshownSymbolCode;
-    t->encode[kUnshownKatakanaChar] = kUnshownKatakanaCode;
+    t->decodePair[UNSHOWN_SYMBOL_CODE] = static_cast<std::uint16_t>(kUnshownSymbolChar);
+    t->decodePair[UNSHOWN_KATAKANA_CODE] = static_cast<std::uint16_t>(kUnshownKatakanaChar);
+    t->encode[kUnshownSymbolChar] = UNSHOWN_SYMBOL_CODE;
+    t->encode[kUnshownKatakanaChar] = UNSHOWN_KATAKANA_CODE;
     return t;
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "CodeTable.h"
+
 namespace kakuren {
 
 // Text split into runs: the characters that code page 932 carries, as its bytes (the cipher
@@ -36,8 +38,6 @@ std::string DecodeText(const EncodedText& text);
 // never change them.
 inline constexpr char32_t kUnshownSymbolChar = 0xF8F0;    // 0x81 0x7F
 inline constexpr char32_t kUnshownKatakanaChar = 0xF8F1;  // 0x83 0x7F
-inline constexpr std::uint16_t kUnshownSymbolCode = 0x817F;
-inline constexpr std::uint16_t kUnshownKatakanaCode = 0x837F;
 
 // Lookup tables of code page 932, made once per process on first use by asking glibc's iconv
 // ("CP932") about every character, plus the two codes above. iconv is the authority; the tables

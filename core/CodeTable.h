@@ -55,6 +55,10 @@ constexpr std::uint32_t WordPlainAt(int position) {
     return 0x8097 + position;
 }
 
+// The two codes of the code set to which code page 932 assigns no character.
+constexpr std::uint16_t UNSHOWN_SYMBOL_CODE = 0x817F;    // position 232
+constexpr std::uint16_t UNSHOWN_KATAKANA_CODE = 0x837F;  // position 146
+
 // Whether a double-byte code belongs to one of the three blocks of the code set.
 constexpr bool IsWordCode(std::uint32_t code) {
     return (code >= 0x829F && code <= 0x82F1) || (code >= 0x8340 && code <= 0x8396) ||

@@ -9,9 +9,6 @@ namespace kakuren {
 
 namespace {
 
-constexpr std::uint32_t kUnshownSymbol = 0x817F;    // position 232
-constexpr std::uint32_t kUnshownKatakana = 0x837F;  // position 146
-
 // A draw spread evenly over 0..count-1, by rejection so that no value is favoured.
 int DrawBelow(RandomSource15& random, int count) {
     const int limit = 0x8000 - 0x8000 % count;
@@ -45,7 +42,8 @@ void FillPass(Pairs& entries, RandomSource15& random, Candidate candidate) {
             int j;
             do {
                 j = DrawBelow(random, k);
-            } while (entries[j].cipher == kUnshownSymbol || entries[j].cipher == kUnshownKatakana);
+            } while (entries[j].cipher == UNSHOWN_SYMBOL_CODE ||
+                     entries[j].cipher == UNSHOWN_KATAKANA_CODE);
             entry.cipher = entries[j].cipher;
             entries[j].cipher = static_cast<Value>(entry.plain);
             break;
@@ -78,8 +76,8 @@ void CCodeTable::GenerateKey(RandomSource15& random) {
     // The two codes that code page 932 cannot show are each other's partners, so that no
     // character of a text is ever enciphered into one of them.
     for (auto& pair : m_wordPairs) {
-        if (pair.plain == kUnshownSymbol) pair.cipher = kUnshownKatakana;
-        if (pair.plain == kUnshownKatakana) pair.cipher = kUnshownSymbol;
+        if (pair.plain == UNSHOWN_SYMBOL_CODE) pair.cipher = UNSHOWN_KATAKANA_CODE;
+        if (pair.plain == UNSHOWN_KATAKANA_CODE) pair.cipher = UNSHOWN_SYMBOL_CODE;
     }
     FillPass(m_wordPairs, random, [](std::uint16_t r) -> std::uint32_t {
         const std::uint32_t code = 0x8000u + r;

@@ -20,7 +20,6 @@ QWidget* GetFocus();
 class CEdit {
 public:
     void Attach(QWidget* widget);
-    QPlainTextEdit* widget() const { return m_edit; }
     // Cut, copy, paste or clear, carried out by the pane on its own selection.
     void SendMessage(UINT message, int wParam = 0, int lParam = 0);
 
@@ -31,7 +30,6 @@ private:
 class CButton {
 public:
     void Attach(QWidget* widget);
-    QPushButton* widget() const { return m_button; }
     void SetIcon(const QIcon& icon);
 
 private:

@@ -58,23 +58,7 @@ bool CDialog::Create() {
 
     int top = border;
     if (m_template.menu != 0) {
-        m_menuBar = new QMenuBar(this);
-        const QJsonObject menu = platform::LoadMenuTemplate(m_template.menu);
-        for (const QJsonValue& popupValue : menu["menus"].toArray()) {
-            const QJsonObject popup = popupValue.toObject();
-            QMenu* sub = m_menuBar->addMenu(popup["text"].toString());
-            for (const QJsonValue& itemValue : popup["items"].toArray()) {
-                const QJsonObject item = itemValue.toObject();
-                if (item["separator"].toBool()) {
-                    sub->addSeparator();
-                    continue;
-                }
-                const int id = item["id"].toInt();
-                QAction* action = sub->addAction(item["text"].toString());
-                action->setData(id);
-                connect(action, &QAction::triggered, this, [this, id] { SendCommand(id); });
-            }
-        }
+        BuildMenuBar();
         top += m_menuBar->sizeHint().height();
     }
 
@@ -107,11 +91,31 @@ bool CDialog::Create() {
     return true;
 }
 
+void CDialog::BuildMenuBar() {
+    m_menuBar = new QMenuBar(this);
+    const QJsonObject menu = platform::LoadMenuTemplate(m_template.menu);
+    for (const QJsonValue& popupValue : menu["menus"].toArray()) {
+        const QJsonObject popup = popupValue.toObject();
+        QMenu* sub = m_menuBar->addMenu(popup["text"].toString());
+        for (const QJsonValue& itemValue : popup["items"].toArray()) {
+            const QJsonObject item = itemValue.toObject();
+            if (item["separator"].toBool()) {
+                sub->addSeparator();
+                continue;
+            }
+            const int id = item["id"].toInt();
+            QAction* action = sub->addAction(item["text"].toString());
+            action->setData(id);
+            connect(action, &QAction::triggered, this, [this, id] { SendCommand(id); });
+        }
+    }
+}
+
 void CDialog::BuildControls(QWidget* client) {
     QWidget* previousTabStop = nullptr;
     for (const platform::ControlTemplate& control : m_template.controls) {
         QWidget* widget = nullptr;
-        const QRect rect = m_units.ToPixels(control.rect);
+        QRect rect = m_units.ToPixels(control.rect);
         if (control.className == QLatin1String("EDIT")) {
             auto* edit = new QPlainTextEdit(client);
             edit->setTabChangesFocus(true);
@@ -133,21 +137,17 @@ void CDialog::BuildControls(QWidget* client) {
         } else {
             auto* label = new QLabel(client);
             if (control.Has("SS_BITMAP")) {
+                // A picture is shown at its own size, whatever the template says.
                 const QPixmap picture = platform::LoadBitmap(control.text.toInt());
                 label->setPixmap(picture);
-                widget = label;
-                label->setGeometry(QRect(rect.topLeft(), picture.size()));  // its own size
-                label->setProperty("controlId", control.id);
-                continue;
-            }
-            if (control.Has("SS_ICON")) {
+                rect.setSize(picture.size());
+            } else if (control.Has("SS_ICON")) {
                 label->setPixmap(platform::LoadIcon(control.text.toInt()).pixmap(32, 32));
-                label->setGeometry(QRect(rect.topLeft(), QSize(32, 32)));
-                label->setProperty("controlId", control.id);
-                continue;
+                rect.setSize(QSize(32, 32));
+            } else {
+                label->setTextFormat(Qt::PlainText);
+                label->setText(control.text);
             }
-            label->setTextFormat(Qt::PlainText);
-            label->setText(control.text);
             widget = label;
         }
         widget->setGeometry(rect);

@@ -79,6 +79,7 @@ protected:
     void accept() override;
 
 private:
+    void BuildMenuBar();
     void BuildControls(QWidget* client);
     void CenterWindow(QWidget* owner);
     void ShowSystemMenu();

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-// Where the resources live; the program embeds them, tests may point elsewhere.
+// Where the resources live: embedded in the program.
 constexpr const char* kResourceRoot = ":/kakuren/";
 
 QString LoadString(int id);  // empty when the table has no such entry

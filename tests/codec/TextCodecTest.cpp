@@ -281,7 +281,7 @@ TEST(Cp932Tables, EncodeAgreesWithIconvOnEveryCodePoint) {
         if (c == kUnshownSymbolChar || c == kUnshownKatakanaChar) {
             // iconv knows them not: the codec's own addition.
             ASSERT_EQ(expected, Cp932Tables::kKept);
-            expected = c == kUnshownSymbolChar ? kUnshownSymbolCode : kUnshownKatakanaCode;
+            expected = c == kUnshownSymbolChar ? UNSHOWN_SYMBOL_CODE : UNSHOWN_KATAKANA_CODE;
         }
         const std::uint16_t got = c < 0x10000 ? t.encode[c] : Cp932Tables::kKept;
         ASSERT_EQ(got, expected) << "U+" << std::hex << static_cast<unsigned>(c);
@@ -328,10 +328,10 @@ TEST(Cp932Tables, DoubleByteCodesAgreeWithIconv) {
             if (decoder.Convert(in, out) == 0 && out.size() == 4)
                 expected = static_cast<std::uint16_t>(FromUtf32(out));
         }
-        if (code == kUnshownSymbolCode || code == kUnshownKatakanaCode) {
+        if (code == UNSHOWN_SYMBOL_CODE || code == UNSHOWN_KATAKANA_CODE) {
             ASSERT_EQ(expected, Cp932Tables::kUndecodable) << "iconv shows no character here";
             expected = static_cast<std::uint16_t>(
-                code == kUnshownSymbolCode ? kUnshownSymbolChar : kUnshownKatakanaChar);
+                code == UNSHOWN_SYMBOL_CODE ? kUnshownSymbolChar : kUnshownKatakanaChar);
         }
         ASSERT_EQ(t.decodePair[code], expected) << std::hex << code;
         if (expected != Cp932Tables::kUndecodable) ++characters;
