@@ -19,10 +19,10 @@
 #include "AtomicFile.h"
 #include "ChunkSize.h"
 #include "CodeTable.h"
+#include "ConvertStream.h"
 #include "ConvertText.h"
 #include "KeyFile.h"
 #include "TextCodec.h"
-#include "Utf8.h"
 #include "Utf8Converter.h"
 
 namespace {
@@ -116,13 +116,16 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Input and output.
 
-struct Input {
+class Input : public cli::ByteSource {
+public:
     int fd = 0;
-    std::string name = "standard input";
+    std::string m_name = "standard input";
+
+    const std::string& name() const override { return m_name; }
 
     bool Open(const std::string& path) {
         if (path.empty() || path == "-") return true;
-        name = path;
+        m_name = path;
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             Report(path + ": cannot open: " + ErrnoText(errno));
@@ -130,14 +133,14 @@ struct Input {
         }
         return true;
     }
-    ~Input() {
+    ~Input() override {
         if (fd > 0) ::close(fd);
     }
 
     // Reads until `size` bytes are in or the input ends, so that chunks are whole whether the
     // input is a file or a pipe; from a terminal, what has been typed so far. Returns false on
     // a read error, reported.
-    bool ReadFull(std::uint8_t* buffer, std::size_t size, std::size_t& got, bool& end) {
+    bool ReadFull(std::uint8_t* buffer, std::size_t size, std::size_t& got, bool& end) override {
         got = 0;
         end = false;
         if (m_terminal < 0) m_terminal = ::isatty(fd) ? 1 : 0;
@@ -145,7 +148,7 @@ struct Input {
             const ssize_t n = ::read(fd, buffer + got, size - got);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                Report(name + ": cannot read: " + ErrnoText(errno));
+                Report(m_name + ": cannot read: " + ErrnoText(errno));
                 return false;
             }
             if (n == 0) {
@@ -163,12 +166,12 @@ private:
 
 // Standard output, or a file written atomically (AtomicFile). A target that exists and is no
 // regular file (/dev/null, a named pipe) is written directly.
-class Output {
+class Output : public cli::ByteSink {
 public:
     Output() = default;
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
-    ~Output() { Abort(); }
+    ~Output() override { Abort(); }
 
     bool Open(const std::string& path) {
         if (path.empty() || path == "-") return true;  // standard output
@@ -201,7 +204,7 @@ public:
         return true;
     }
 
-    bool Write(const std::uint8_t* data, std::size_t size) {
+    bool Write(const std::uint8_t* data, std::size_t size) override {
         if (m_atomic) {
             if (m_file.Write(data, size)) return true;
             const int error = m_file.error();
@@ -277,67 +280,6 @@ bool LoadKey(const std::string& path, CCodeTable& table) {
         return false;
     }
     return true;
-}
-
-bool ConvertBytes(const TextConverter& converter, Input& input, Output& output) {
-    // One byte more than a chunk for a lead byte carried over from the chunk before.
-    std::vector<std::uint8_t> source(kChunkSize + 1);
-    std::vector<std::uint8_t> result(kChunkSize + 1);
-    std::size_t carry = 0;
-    for (;;) {
-        std::size_t got;
-        bool end;
-        if (!input.ReadFull(source.data() + carry, kChunkSize, got, end)) return false;
-        const std::size_t size = carry + got;
-        const auto r = converter.Convert(source.data(), size, end, result.data());
-        if (!output.Write(result.data(), r.written)) return false;
-        carry = size - r.consumed;
-        std::memmove(source.data(), source.data() + r.consumed, carry);
-        if (end) return true;
-    }
-}
-
-std::string Hex(std::uint8_t byte) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", byte);
-    return text;
-}
-
-bool ConvertUtf8(Utf8Converter& converter, Input& input, Output& output) {
-    // Three bytes more than a chunk for a character carried over from the chunk before.
-    std::vector<std::uint8_t> source(kChunkSize + 3);
-    std::vector<std::uint8_t> result(Utf8Converter::MaxOutput(source.size()));
-    std::uint64_t offset = 0;  // of source[0] in the input
-    std::size_t carry = 0;
-    for (;;) {
-        std::size_t got;
-        bool end;
-        if (!input.ReadFull(source.data() + carry, kChunkSize, got, end)) return false;
-        const std::size_t size = carry + got;
-        const auto r = converter.Convert(source.data(), size, end, result.data());
-        if (!output.Write(result.data(), r.written)) return false;
-        if (r.invalid) {
-            const std::uint8_t* bad = source.data() + r.consumed;
-            const std::size_t left = size - r.consumed;
-            const utf8::Step step = utf8::Decode(bad, left);
-            std::string bytes;
-            const std::size_t shown = std::min(left, step.length + 1);
-            for (std::size_t i = 0; i < shown; ++i) {
-                if (i > 0) bytes += ' ';
-                bytes += Hex(bad[i]);
-            }
-            const bool truncated = step.kind == utf8::Step::Kind::Truncated;
-            Report(input.name + ": invalid UTF-8 at byte offset " +
-                   std::to_string(offset + r.consumed) + " (" + bytes +
-                   (truncated ? ", cut off by the end of the input" : "") +
-                   "); for Shift_JIS text use --encoding cp932");
-            return false;
-        }
-        offset += r.consumed;
-        carry = size - r.consumed;
-        std::memmove(source.data(), source.data() + r.consumed, carry);
-        if (end) return true;
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -434,8 +376,8 @@ int RunConvert(const std::string& command, const Options& options) {
     if (!input.Open(options.files.empty() ? std::string() : options.files[0])) return 1;
     Output output;
     if (!output.Open(options.output.value_or(std::string()))) return 1;
-    const bool ok = utf8Mode ? ConvertUtf8(*utf8Converter, input, output)
-                             : ConvertBytes(converter, input, output);
+    const bool ok = utf8Mode ? cli::ConvertUtf8(*utf8Converter, input, output, kChunkSize, Report)
+                             : cli::ConvertBytes(converter, input, output, kChunkSize);
     if (!ok) {
         output.Abort();
         return 1;
