@@ -114,6 +114,9 @@ std::unique_ptr<const Cp932Tables> BuildTables() {
         t->encode[c] = code;
     }
 
+    // The twins take the code that iconv gives their CP932 form, so that they are enciphered.
+    for (const Cp932Twin& twin : kCp932Twins) t->encode[twin.typed] = t->encode[twin.cp932];
+
     // The two codes of the code set that CP932 cannot show.
     t->decodePair[UNSHOWN_SYMBOL_CODE] = static_cast<std::uint16_t>(kUnshownSymbolChar);
     t->decodePair[UNSHOWN_KATAKANA_CODE] = static_cast<std::uint16_t>(kUnshownKatakanaChar);

@@ -22,7 +22,8 @@ struct EncodedText {
     std::vector<Run> runs;
 };
 
-// UTF-8 in; invalid UTF-8 sequences are kept aside as U+FFFD.
+// UTF-8 in; invalid UTF-8 sequences are kept aside as U+FFFD. The six twins (kCp932Twins)
+// become the bytes of their CP932 forms, which DecodeText gives back.
 EncodedText EncodeText(std::string_view utf8);
 // UTF-8 out. Byte runs are decoded; 0x81 0x7F and 0x83 0x7F become U+F8F0 and U+F8F1.
 // Bytes that are not CP932 at all (text enciphered with a valid key holds none, but any bytes
@@ -39,11 +40,30 @@ std::string DecodeText(const EncodedText& text);
 inline constexpr char32_t kUnshownSymbolChar = 0xF8F0;    // 0x81 0x7F
 inline constexpr char32_t kUnshownKatakanaChar = 0xF8F1;  // 0x83 0x7F
 
+// Other Unicode forms of six characters of the code set, the ones that input methods on Linux
+// and macOS type. iconv maps them one way only, so they would pass through in clear; the codec
+// encodes each to the code of its code page 932 form instead, which is what decoding gives back.
+struct Cp932Twin {
+    char32_t typed;  // as an input method types it
+    char32_t cp932;  // as code page 932 decodes the same code
+};
+inline constexpr std::array<Cp932Twin, 6> kCp932Twins = {{
+    {0x301C, 0xFF5E},  // wave dash
+    {0x2212, 0xFF0D},  // minus sign
+    {0x2016, 0x2225},  // double vertical line
+    {0x00A2, 0xFFE0},  // cent sign
+    {0x00A3, 0xFFE1},  // pound sign
+    {0x2014, 0x2015},  // em dash
+}};
+
 // Lookup tables of code page 932, made once per process on first use by asking glibc's iconv
-// ("CP932") about every character, plus the two codes above. iconv is the authority; the tables
-// only remember its answers (tests/codec checks them against iconv on every character).
+// ("CP932") about every character, plus the two codes above and the six twins. iconv is the
+// authority; the tables only remember its answers (the codec's tests check them against iconv
+// on every character).
 struct Cp932Tables {
-    // encode: the character passes through unconverted (CP932 lacks it, or maps it one way only).
+    // encode: the character passes through unconverted: CP932 lacks it, or maps it one way only
+    // and it is no twin (U+00A5 and U+203E would come back as a backslash and a tilde, and
+    // U+00AC is no member of the code set).
     static constexpr std::uint16_t kKept = 0xFFFF;
     // decodeByte: a lead byte, whose character needs the byte after it.
     static constexpr std::uint16_t kLeadByte = 0xFFFF;

@@ -65,6 +65,17 @@ std::string Utf8Of(char32_t c) {
     return std::string(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(end - buf));
 }
 
+// The text with each twin replaced by its CP932 form: what a round trip gives back.
+std::string Cp932Form(std::string text) {
+    for (const Cp932Twin& twin : kCp932Twins) {
+        const std::string typed = Utf8Of(twin.typed);
+        const std::string form = Utf8Of(twin.cp932);
+        for (auto at = text.find(typed); at != std::string::npos; at = text.find(typed, at))
+            text.replace(at, typed.size(), form);
+    }
+    return text;
+}
+
 // The codec's way through the cipher: bytes runs converted, kept runs left alone.
 std::string CipherThroughCodec(const CCodeTable& table, const std::string& text,
                                ConvertDirection direction) {
@@ -148,18 +159,19 @@ TEST(TextCodec, EncodeCases) {
         {"full-width hyphen-minus", "\uFF0D", {{true, "\x81\x7C"}}},
         {"full-width cent, pound, not", "\uFFE0\uFFE1\uFFE2", {{true, "\x81\x91\x81\x92\x81\xCA"}}},
         {"NEC row 13 twin goes to row 1", "\u2252", {{true, "\x81\xE0"}}},
-        // The nine one-way characters are kept.
-        {"U+00A2 cent", "\u00A2", {{false, "\u00A2"}}},
-        {"U+00A3 pound", "\u00A3", {{false, "\u00A3"}}},
+        // Six one-way characters are twins, encoded as their CP932 forms.
+        {"U+00A2 cent", "\u00A2", {{true, "\x81\x91"}}},
+        {"U+00A3 pound", "\u00A3", {{true, "\x81\x92"}}},
+        {"U+2014 em dash", "\u2014", {{true, "\x81\x5C"}}},
+        {"U+2016 double vertical line", "\u2016", {{true, "\x81\x61"}}},
+        {"U+2212 minus", "\u2212", {{true, "\x81\x7C"}}},
+        {"U+301C wave dash", "\u301C", {{true, "\x81\x60"}}},
+        // The other three are kept.
         {"U+00A5 yen", "\u00A5", {{false, "\u00A5"}}},
         {"U+00AC not", "\u00AC", {{false, "\u00AC"}}},
-        {"U+2014 em dash", "\u2014", {{false, "\u2014"}}},
-        {"U+2016 double vertical line", "\u2016", {{false, "\u2016"}}},
         {"U+203E overline", "\u203E", {{false, "\u203E"}}},
-        {"U+2212 minus", "\u2212", {{false, "\u2212"}}},
-        {"U+301C wave dash", "\u301C", {{false, "\u301C"}}},
         {"yen amid text", "a¥b", {{true, "a"}, {false, "¥"}, {true, "b"}}},
-        {"one-way run", "¥—〜", {{false, "¥—〜"}}},
+        {"one-way run", "¥—〜‾", {{false, "¥"}, {true, "\x81\x5C\x81\x60"}, {false, "‾"}}},
         // Characters that CP932 lacks are kept.
         {"emoji", "😀", {{false, "😀"}}},
         {"emoji amid kana", "あ😀い", {{true, "\x82\xA0"}, {false, "😀"}, {true, "\x82\xA2"}}},
@@ -229,15 +241,32 @@ TEST(TextCodec, DecodeCases) {
     for (const auto& c : cases) EXPECT_EQ(Hex(DecodeText(Make(c.runs))), Hex(c.utf8)) << c.name;
 }
 
-TEST(TextCodec, NineOneWayCharactersAreKeptAndTheirTwinsAreNot) {
-    const char32_t oneWay[] = {0xA2, 0xA3, 0xA5, 0xAC, 0x2014, 0x2016, 0x203E, 0x2212, 0x301C};
+TEST(TextCodec, TwinsComeBackInTheirCp932FormsAndTheOtherOneWayCharactersAsTheyCame) {
     const Cp932Tables& t = GetCp932Tables();
-    for (const char32_t c : oneWay) {
+    for (const Cp932Twin& twin : kCp932Twins) {
+        EXPECT_NE(t.encode[twin.cp932], Cp932Tables::kKept);
+        EXPECT_EQ(t.encode[twin.typed], t.encode[twin.cp932])
+            << std::hex << static_cast<unsigned>(twin.typed);
+        EXPECT_EQ(DecodeText(EncodeText("x" + Utf8Of(twin.typed) + "y")),
+                  "x" + Utf8Of(twin.cp932) + "y");
+    }
+    for (const char32_t c : {U'\u00A5', U'\u203E', U'\u00AC'}) {
         EXPECT_EQ(t.encode[c], Cp932Tables::kKept) << std::hex << static_cast<unsigned>(c);
-        std::string text = "x";
-        text += Utf8Of(c);
-        text += "y";
+        const std::string text = "x" + Utf8Of(c) + "y";
         EXPECT_EQ(DecodeText(EncodeText(text)), text);
+    }
+}
+
+TEST(TextCodec, EveryCharacterComesBackExceptTheTwinsInTheirCp932Forms) {
+    std::vector<char32_t> characters;
+    for (char32_t c = 0; c < 0x10000; ++c)
+        if (c < 0xD800 || c > 0xDFFF) characters.push_back(c);
+    for (const char32_t c : {U'\U00010000', U'\U0001F600', U'\U00020B9F', U'\U0010FFFF'})
+        characters.push_back(c);
+    for (const char32_t c : characters) {
+        const std::string text = Utf8Of(c);
+        ASSERT_EQ(Hex(DecodeText(EncodeText(text))), Hex(Cp932Form(text)))
+            << "U+" << std::hex << static_cast<unsigned>(c);
     }
 }
 
@@ -282,6 +311,17 @@ TEST(Cp932Tables, EncodeAgreesWithIconvOnEveryCodePoint) {
             // iconv knows them not: the codec's own addition.
             ASSERT_EQ(expected, Cp932Tables::kKept);
             expected = c == kUnshownSymbolChar ? UNSHOWN_SYMBOL_CODE : UNSHOWN_KATAKANA_CODE;
+        }
+        for (const Cp932Twin& twin : kCp932Twins) {
+            if (c != twin.typed) continue;
+            // The deliberate exception: the code that iconv gives the CP932 form, which is
+            // also where iconv itself sends the twin.
+            std::string formBytes;
+            ASSERT_EQ(encoder.Convert(Utf32(twin.cp932), formBytes), 0);
+            ASSERT_EQ(formBytes, bytes) << "U+" << std::hex << static_cast<unsigned>(c);
+            ASSERT_EQ(formBytes.size(), 2u);
+            const auto* b = reinterpret_cast<const unsigned char*>(formBytes.data());
+            expected = static_cast<std::uint16_t>(b[0] << 8 | b[1]);
         }
         const std::uint16_t got = c < 0x10000 ? t.encode[c] : Cp932Tables::kKept;
         ASSERT_EQ(got, expected) << "U+" << std::hex << static_cast<unsigned>(c);
@@ -406,10 +446,12 @@ TEST(TextCodec, JapaneseProseRoundTrips) {
 TEST(TextCodec, ProseWithForeignCharactersRoundTrips) {
     const std::string text =
         "カフェ・ド・フロール（Café de Flore）で¥500のクロワッサン😋。\n"
-        "価格は−５％〜１０％の幅で変動—詳しくは¢と£で。\uF8F0\uF8F1\x7F\n";
+        "価格は−５％〜１０％の幅で変動—詳しくは¢と£で。‖\uF8F0\uF8F1\x7F\n";
     const EncodedText encoded = EncodeText(text);
     EXPECT_GT(encoded.runs.size(), 5u);
-    EXPECT_EQ(DecodeText(encoded), text);
+    EXPECT_EQ(DecodeText(encoded),
+              "カフェ・ド・フロール（Café de Flore）で¥500のクロワッサン😋。\n"
+              "価格は－５％～１０％の幅で変動―詳しくは￠と￡で。∥\uF8F0\uF8F1\x7F\n");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -454,21 +496,35 @@ TEST_F(CipherThroughCodecTest, ToPlainOfToCipherGivesTheTextBack) {
             if (!text.empty()) {
                 EXPECT_NE(cipher, text);
             }
-            EXPECT_EQ(CipherThroughCodec(table, cipher, ConvertDirection::ToPlain), text)
+            EXPECT_EQ(CipherThroughCodec(table, cipher, ConvertDirection::ToPlain), Cp932Form(text))
                 << "key: " << KeyText(table);
         }
     }
 }
 
 TEST_F(CipherThroughCodecTest, KeptCharactersStandUnchangedInCipherText) {
-    const std::string text = "あ😀い¥う—え";
+    const std::string text = "あ😀い¥う‾え";
     for (const auto& table : m_tables) {
         const std::string cipher = CipherThroughCodec(table, text, ConvertDirection::ToCipher);
         const auto runs = Runs(EncodeText(cipher));
         ASSERT_EQ(runs.size(), 7u);
         EXPECT_EQ(runs[1].text, "😀");
         EXPECT_EQ(runs[3].text, "¥");
-        EXPECT_EQ(runs[5].text, "—");
+        EXPECT_EQ(runs[5].text, "‾");
+    }
+}
+
+TEST_F(CipherThroughCodecTest, TwinsAreEncipheredLikeTheirCp932Forms) {
+    for (const auto& table : m_tables) {
+        for (const Cp932Twin& twin : kCp932Twins) {
+            const std::string typed = CipherThroughCodec(table, "<" + Utf8Of(twin.typed) + ">",
+                                                         ConvertDirection::ToCipher);
+            EXPECT_EQ(typed, CipherThroughCodec(table, "<" + Utf8Of(twin.cp932) + ">",
+                                                ConvertDirection::ToCipher));
+            // A key without fixed points leaves neither form in the cipher text.
+            EXPECT_EQ(typed.find(Utf8Of(twin.typed)), std::string::npos);
+            EXPECT_EQ(typed.find(Utf8Of(twin.cp932)), std::string::npos);
+        }
     }
 }
 
