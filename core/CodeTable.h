@@ -45,6 +45,10 @@ public:
     std::array<WordCodePair, WORD_PAIR_COUNT> m_wordPairs;
 };
 
+// How many of the 374 entries have cipher == plain: characters that the key leaves readable.
+// A table without a key counts 0 (its cipher values are 0, no plain value is).
+int CountFixedPoints(const CCodeTable& table);
+
 // The plain value at each position; Reset writes exactly these.
 constexpr std::uint8_t BytePlainAt(int position) {
     return static_cast<std::uint8_t>(0x20 + position);
