@@ -21,6 +21,7 @@
 #include "CodeTable.h"
 #include "ConvertStream.h"
 #include "ConvertText.h"
+#include "Descriptor.h"
 #include "KeyFile.h"
 #include "TextCodec.h"
 #include "Utf8Converter.h"
@@ -34,7 +35,7 @@ constexpr char kUsage[] =
     "Usage:\n"
     "  kakuren-cli encipher --key FILE [--encoding utf-8|cp932] [INPUT] [--output OUT]\n"
     "  kakuren-cli decipher --key FILE [--encoding utf-8|cp932] [INPUT] [--output OUT]\n"
-    "  kakuren-cli newkey [--force] FILE\n"
+    "  kakuren-cli newkey [--force] FILE|-\n"
     "  kakuren-cli checkkey FILE\n"
     "  kakuren-cli --help\n"
     "  kakuren-cli --version\n"
@@ -42,16 +43,21 @@ constexpr char kUsage[] =
     "encipher, decipher\n"
     "    Convert text with the key in the key file FILE. INPUT is a file, or standard input\n"
     "    when it is left out or \"-\"; the result goes to standard output (also for OUT \"-\"),\n"
-    "    or to the file OUT, which is written whole or not at all.\n"
+    "    or to the file OUT, which is written whole or not at all and keeps the mode of the\n"
+    "    file it replaces. OUT may be INPUT, but not the key file.\n"
     "    --encoding utf-8  the text is UTF-8 (the default); characters that code page 932\n"
     "                      lacks pass through unchanged\n"
     "    --encoding cp932  the text is code page 932 (Shift_JIS) bytes, converted as they\n"
     "                      are; shift_jis, sjis and windows-31j name it too\n"
     "newkey\n"
-    "    Write a fresh random key to FILE (a new file gets mode 0600). An existing file is\n"
-    "    replaced only with --force.\n"
+    "    Write a fresh random key to FILE, with mode 0600, or to standard output for \"-\".\n"
+    "    An existing file is replaced only with --force.\n"
     "checkkey\n"
-    "    Tell whether FILE holds a valid key.\n"
+    "    Tell whether FILE holds a valid key, and how many characters it leaves as they are.\n"
+    "\n"
+    "A key file may be a pipe (--key <(...)); if nothing writes to it within a few seconds,\n"
+    "the program gives up. In a folder that everyone may write (such as /tmp), a symbolic\n"
+    "link that another user owns is not followed.\n"
     "\n"
     "Exit status: 0 done (checkkey: a valid key), 1 failed, 2 wrong usage.\n";
 
@@ -72,13 +78,10 @@ std::string ErrnoText(int error) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The temporary output file, removed if a signal ends the program before it is renamed.
-
-std::string g_tempPath;  // set before g_tempActive, cleared after
-volatile sig_atomic_t g_tempActive = 0;
+// Signals and standard streams.
 
 extern "C" void RemoveTempAndDie(int signal) {
-    if (g_tempActive) ::unlink(g_tempPath.c_str());
+    AtomicFile::RemoveTemporaryFiles();
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
@@ -97,21 +100,47 @@ void InstallSignalHandlers() {
     }
 }
 
-class SignalBlock {
-public:
-    SignalBlock() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
-        ::sigprocmask(SIG_BLOCK, &set, &m_old);
-    }
-    ~SignalBlock() { ::sigprocmask(SIG_SETMASK, &m_old, nullptr); }
-    SignalBlock(const SignalBlock&) = delete;
-    SignalBlock& operator=(const SignalBlock&) = delete;
+// The standard streams that were closed when the program started. /dev/null, open for
+// reading only, holds their numbers, so that no file of ours takes one of them (and is read
+// as input or overwritten as output), and any write to them fails.
+bool g_closed[3] = {false, false, false};
 
-private:
-    sigset_t m_old;
-};
+void GuardStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        g_closed[fd] = true;
+        const int held = ::open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
+bool Print(const std::string& text) {
+    if (g_closed[STDOUT_FILENO]) {
+        Report("cannot write to standard output: it is closed");
+        return false;
+    }
+    if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+        Report("cannot write to standard output: " + ErrnoText(errno));
+        return false;
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Input and output.
@@ -124,9 +153,13 @@ public:
     const std::string& name() const override { return m_name; }
 
     bool Open(const std::string& path) {
-        if (path.empty() || path == "-") return true;
+        if (path.empty() || path == "-") {
+            if (!g_closed[STDIN_FILENO]) return true;
+            Report("standard input is closed; give an INPUT file or redirect the input");
+            return false;
+        }
         m_name = path;
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = AboveStandardStreams(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
         if (fd < 0) {
             Report(path + ": cannot open: " + ErrnoText(errno));
             return false;
@@ -164,8 +197,8 @@ private:
     int m_terminal = -1;  // not yet known
 };
 
-// Standard output, or a file written atomically (AtomicFile). A target that exists and is no
-// regular file (/dev/null, a named pipe) is written directly.
+// Standard output, or a file written atomically (AtomicFile), which writes a pipe or a device
+// in place.
 class Output : public cli::ByteSink {
 public:
     Output() = default;
@@ -173,83 +206,61 @@ public:
     Output& operator=(const Output&) = delete;
     ~Output() override { Abort(); }
 
-    bool Open(const std::string& path) {
-        if (path.empty() || path == "-") return true;  // standard output
-        m_name = path;
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-            m_fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (m_fd < 0) return Failed("cannot open", errno);
-            return true;
+    // `key` is the key file, which the output must never replace.
+    bool Open(const std::string& path, const KeyFileFacts& key) {
+        if (path.empty() || path == "-") {
+            if (!g_closed[STDOUT_FILENO]) return true;
+            Report("standard output is closed; give --output FILE or redirect the output");
+            return false;
         }
+        m_name = path;
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        bool opened;
-        {
-            SignalBlock block;
-            opened = m_file.Open(path, 0666 & ~mask);
-            if (opened) {
-                g_tempPath = m_file.tempPath();
-                g_tempActive = 1;
+        AtomicFileOptions options;
+        options.newFileMode = 0666 & ~mask;
+        options.waitForReader = true;  // as the shell's ">" waits
+        if (!m_file.Open(path, options)) {
+            switch (m_file.refusal()) {
+                case AtomicFile::Refusal::ReadOnly:
+                    Report(m_name + ": the file is read-only; it was not replaced");
+                    return false;
+                case AtomicFile::Refusal::UnsafeLink: {
+                    KeyFileStatus status;
+                    status.code = KeyFileStatus::Code::UnsafeLink;
+                    Report(DescribeEnglish(status, m_name));
+                    return false;
+                }
+                default:
+                    return Failed("cannot write", m_file.error());
             }
         }
-        if (!opened) {
-            if (m_file.readOnlyTarget()) {
-                Report(m_name + ": the file is read-only; it was not replaced");
-                return false;
-            }
-            return Failed("cannot create a temporary file", m_file.error());
+        const struct stat& target = m_file.targetStat();
+        if (m_file.targetExists() && target.st_dev == key.device && target.st_ino == key.inode) {
+            m_file.Abort();
+            Report(m_name + ": is the key file; refusing to write the output over it");
+            return false;
         }
-        m_atomic = true;
+        m_toFile = true;
         return true;
     }
 
     bool Write(const std::uint8_t* data, std::size_t size) override {
-        if (m_atomic) {
+        if (m_toFile) {
             if (m_file.Write(data, size)) return true;
-            const int error = m_file.error();
-            Abort();
-            return Failed("cannot write", error);
+            return Failed("cannot write", m_file.error());
         }
-        while (size > 0) {
-            const ssize_t n = ::write(m_fd, data, size);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return Failed("cannot write", errno);
-            }
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        }
-        return true;
+        return WriteAll(STDOUT_FILENO, data, size) || Failed("cannot write", errno);
     }
 
     bool Commit() {
-        if (m_atomic) {
-            bool committed;
-            {
-                SignalBlock block;
-                committed = m_file.Commit();
-                g_tempActive = 0;
-            }
-            m_atomic = false;
-            return committed || Failed("cannot write", m_file.error());
-        }
-        if (m_fd == STDOUT_FILENO) return true;
-        const int fd = m_fd;
-        m_fd = STDOUT_FILENO;
-        return ::close(fd) == 0 || Failed("cannot write", errno);
+        if (!m_toFile) return true;
+        m_toFile = false;
+        return m_file.Commit() || Failed("cannot write", m_file.error());
     }
 
     void Abort() {
-        if (m_atomic) {
-            SignalBlock block;
-            m_file.Abort();
-            g_tempActive = 0;
-            m_atomic = false;
-        } else if (m_fd != STDOUT_FILENO && m_fd >= 0) {
-            ::close(m_fd);
-            m_fd = STDOUT_FILENO;
-        }
+        m_file.Abort();
+        m_toFile = false;
     }
 
 private:
@@ -258,8 +269,7 @@ private:
         return false;
     }
 
-    int m_fd = STDOUT_FILENO;
-    bool m_atomic = false;
+    bool m_toFile = false;
     AtomicFile m_file;
     std::string m_name = "standard output";
 };
@@ -267,8 +277,10 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Conversion.
 
-bool LoadKey(const std::string& path, CCodeTable& table) {
-    const KeyFileStatus status = ReadKeyFile(path, table);
+bool LoadKey(const std::string& path, CCodeTable& table, KeyFileFacts& facts) {
+    KeyReadOptions options;
+    options.mode = KeyReadMode::WaitForPipe;
+    const KeyFileStatus status = ReadKeyFile(path, table, options, &facts);
     if (!status.ok()) {
         Report(DescribeEnglish(status, path));
         return false;
@@ -313,10 +325,7 @@ int ParseOptions(const std::string& command, int argc, char** argv, Options& opt
             onlyFiles = true;
             continue;
         }
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
+        if (arg == "--help" || arg == "-h") return Print(kUsage) ? 0 : 1;
         const auto equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
         std::optional<std::string>* slot = nullptr;
@@ -360,7 +369,8 @@ int RunConvert(const std::string& command, const Options& options) {
         command == "encipher" ? ConvertDirection::ToCipher : ConvertDirection::ToPlain;
 
     CCodeTable table;
-    if (!LoadKey(*options.key, table)) return 1;
+    KeyFileFacts key;
+    if (!LoadKey(*options.key, table, key)) return 1;
     const TextConverter converter(table, direction);
     std::optional<Utf8Converter> utf8Converter;
     if (utf8Mode) {
@@ -375,7 +385,7 @@ int RunConvert(const std::string& command, const Options& options) {
     Input input;
     if (!input.Open(options.files.empty() ? std::string() : options.files[0])) return 1;
     Output output;
-    if (!output.Open(options.output.value_or(std::string()))) return 1;
+    if (!output.Open(options.output.value_or(std::string()), key)) return 1;
     const bool ok = utf8Mode ? cli::ConvertUtf8(*utf8Converter, input, output, kChunkSize, Report)
                              : cli::ConvertBytes(converter, input, output, kChunkSize);
     if (!ok) {
@@ -388,6 +398,18 @@ int RunConvert(const std::string& command, const Options& options) {
 int RunNewKey(const Options& options) {
     if (options.files.size() != 1) return UsageError("newkey: give exactly one FILE");
     const std::string& path = options.files[0];
+    if (path == "-") {
+        if (g_closed[STDOUT_FILENO]) {
+            Report("cannot write the key to standard output: it is closed");
+            return 1;
+        }
+        if (::isatty(STDOUT_FILENO)) {
+            Report(
+                "standard output is a terminal; a key is a secret of binary bytes: "
+                "redirect it to a file or a pipe");
+            return 1;
+        }
+    }
     CCodeTable table;
     try {
         table.GenerateKey();
@@ -395,27 +417,21 @@ int RunNewKey(const Options& options) {
         Report(std::string("cannot make a key: ") + error.what());
         return 1;
     }
-    bool placeholder = false;
-    if (!options.force) {
-        // Claim the name first (O_EXCL), so that a file that appears meanwhile is never
-        // replaced; WriteKeyFile then replaces our empty placeholder atomically.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST) {
-                Report(path + ": already exists; it was not replaced (use --force to replace it)");
-            } else {
-                Report(path + ": cannot create: " + ErrnoText(errno));
-            }
-            return 1;
-        }
-        ::fchmod(fd, 0600);  // whatever the umask
-        ::close(fd);
-        placeholder = true;
+    if (path == "-") {
+        const KeyBytes bytes = EncodeKey(table);
+        if (WriteAll(STDOUT_FILENO, bytes.data(), bytes.size())) return 0;
+        Report("cannot write the key to standard output: " + ErrnoText(errno));
+        return 1;
     }
-    const KeyFileStatus status = WriteKeyFile(path, table);
+    // Without --force, the finished key is linked to the name, which fails if anything stands
+    // there by then: the name is never claimed early by an empty file.
+    const KeyFileStatus status =
+        options.force ? WriteKeyFile(path, table) : CreateKeyFile(path, table);
     if (!status.ok()) {
-        if (placeholder) ::unlink(path.c_str());
-        Report(DescribeEnglish(status, path));
+        std::string message = DescribeEnglish(status, path);
+        if (status.code == KeyFileStatus::Code::AlreadyExists)
+            message += " (use --force to replace it)";
+        Report(message);
         return 1;
     }
     return 0;
@@ -425,7 +441,10 @@ int RunCheckKey(const Options& options) {
     if (options.files.size() != 1) return UsageError("checkkey: give exactly one FILE");
     const std::string& path = options.files[0];
     CCodeTable table;
-    const KeyFileStatus status = ReadKeyFile(path, table);
+    KeyReadOptions readOptions;
+    readOptions.mode = KeyReadMode::WaitForPipe;
+    KeyFileFacts facts;
+    const KeyFileStatus status = ReadKeyFile(path, table, readOptions, &facts);
     if (!status.ok()) {
         Report(DescribeEnglish(status, path));
         return 1;
@@ -434,31 +453,35 @@ int RunCheckKey(const Options& options) {
         Report(path + ": holds no key (all its bytes are zero)");
         return 1;
     }
+    constexpr int kEntries = CCodeTable::BYTE_PAIR_COUNT + CCodeTable::WORD_PAIR_COUNT;
+    const int unchanged = CountFixedPoints(table);
+    if (unchanged == kEntries) {
+        Report("WARNING: " + path +
+               " maps every character to itself: text enciphered with it stays as it was. "
+               "Make a new key with 'kakuren-cli newkey --force FILE'");
+        return 1;
+    }
     std::string line = path + ": valid key";
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && static_cast<std::size_t>(st.st_size) > KEY_FILE_SIZE) {
-        line += " (the " + std::to_string(static_cast<std::size_t>(st.st_size) - KEY_FILE_SIZE) +
+    if (facts.regular && static_cast<std::size_t>(facts.size) > KEY_FILE_SIZE) {
+        line += " (the " + std::to_string(static_cast<std::size_t>(facts.size) - KEY_FILE_SIZE) +
                 " bytes after it are ignored)";
     }
-    line += "\n";
-    std::fputs(line.c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (unchanged > 0) {
+        line += "; " + std::to_string(unchanged) + " of its " + std::to_string(kEntries) +
+                " characters map to themselves and stay readable";
+    }
+    return Print(line + "\n") ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    GuardStandardStreams();
     InstallSignalHandlers();
     if (argc < 2) return UsageError("no command given");
     const std::string command = argv[1];
-    if (command == "--help" || command == "-h") {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (command == "--version") {
-        std::fputs("kakuren-cli " KAKUREN_VERSION "\n", stdout);
-        return 0;
-    }
+    if (command == "--help" || command == "-h") return Print(kUsage) ? 0 : 1;
+    if (command == "--version") return Print("kakuren-cli " KAKUREN_VERSION "\n") ? 0 : 1;
     if (command != "encipher" && command != "decipher" && command != "newkey" &&
         command != "checkkey") {
         return UsageError("unknown command '" + command + "'");

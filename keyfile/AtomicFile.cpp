@@ -1,61 +1,176 @@
 #include "AtomicFile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace kakuren {
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+// The named temporary files in progress, for the signal handlers: a name is set before its
+// slot is marked active, and both change only while the signals are blocked.
+struct PendingTemp {
+    volatile sig_atomic_t active = 0;
+    int folder = -1;
+    char name[32] = {};
+};
+constexpr int kSlots = 4;
+PendingTemp g_pending[kSlots];
+
+int Register(int folder, const std::string& name) {
+    for (int i = 0; i < kSlots; ++i) {
+        if (g_pending[i].active) continue;
+        g_pending[i].folder = folder;
+        std::snprintf(g_pending[i].name, sizeof g_pending[i].name, "%s", name.c_str());
+        g_pending[i].active = 1;
+        return i;
+    }
+    return -1;
+}
+
+void Unregister(int& slot) {
+    if (slot >= 0) g_pending[slot].active = 0;
+    slot = -1;
+}
+
+// Keeps SIGINT, SIGTERM and SIGHUP out while a named file and its record change together.
+class SignalBlock {
+public:
+    SignalBlock() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+        ::pthread_sigmask(SIG_BLOCK, &set, &m_old);
+    }
+    ~SignalBlock() { ::pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
+    SignalBlock(const SignalBlock&) = delete;
+    SignalBlock& operator=(const SignalBlock&) = delete;
+
+private:
+    sigset_t m_old;
+};
+
+std::string TemporaryName() {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[12];
+    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+        static unsigned counter = 0;
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        unsigned long mix = static_cast<unsigned long>(now.tv_nsec) ^
+                            static_cast<unsigned long>(::getpid()) << 20 ^ ++counter;
+        for (unsigned char& r : random) {
+            r = static_cast<unsigned char>(mix);
+            mix = mix * 6364136223846793005UL + 1442695040888963407UL;
+            r ^= static_cast<unsigned char>(mix >> 56);
+        }
+    }
+    std::string name = ".kakuren-";
+    for (const unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+    return name;
+}
+
+// Lets the tests take the path of file systems that have no unnamed files.
+bool UnnamedFilesAllowed() {
+    static const bool allowed = std::getenv("KAKUREN_NO_O_TMPFILE") == nullptr;
+    return allowed;
 }
 
 }  // namespace
 
-bool AtomicFile::Fail(int error) {
+void AtomicFile::RemoveTemporaryFiles() {
+    for (PendingTemp& pending : g_pending)
+        if (pending.active) ::unlinkat(pending.folder, pending.name, 0);
+}
+
+bool AtomicFile::Fail(int error, Refusal refusal) {
     m_error = error;
+    m_refusal = refusal;
     Abort();
     return false;
 }
 
-bool AtomicFile::Open(const std::string& path, mode_t newFileMode) {
+bool AtomicFile::Open(const std::string& path, const AtomicFileOptions& options) {
+    Abort();
     m_error = 0;
-    m_readOnly = false;
-    m_target = path;
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        m_target = real;
-        std::free(real);
-    }
-    mode_t mode = newFileMode;
-    struct stat existing {};
-    if (::stat(m_target.c_str(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode)) return Fail(EISDIR);
+    m_refusal = Refusal::None;
+    m_options = options;
+    m_target = WriteTarget{};
+    bool unsafeLink = false;
+    if (const int error = ResolveForWriting(path, m_target, unsafeLink))
+        return Fail(error, unsafeLink ? Refusal::UnsafeLink : Refusal::None);
+    if (m_target.exists && !options.mayReplace) return Fail(EEXIST, Refusal::Exists);
+    if (m_target.exists && (m_target.kernelLink || !S_ISREG(m_target.st.st_mode)))
+        return OpenDirect();
+    mode_t mode = options.newFileMode;
+    if (m_target.exists) {
         // The owner's read-only bit is respected even where the folder would let the file be
         // replaced (and for root, whom the file system never refuses).
-        if ((existing.st_mode & S_IWUSR) == 0) {
-            m_readOnly = true;
-            return Fail(EACCES);
-        }
-        mode = existing.st_mode & 07777;
+        if ((m_target.st.st_mode & S_IWUSR) == 0) return Fail(EACCES, Refusal::ReadOnly);
+        if (options.keepMode) mode = m_target.st.st_mode & 07777;
     }
-    m_temp = FolderOf(m_target) + "/.kakuren-XXXXXX";
-    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
-    if (m_fd < 0) {
-        m_temp.clear();
-        return Fail(errno);
+    return CreateTemporary(mode);
+}
+
+bool AtomicFile::OpenDirect() {
+    // Unless told to wait, a pipe nobody reads is an error rather than a hang; the writes then
+    // wait as usual.
+    const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (m_options.waitForReader ? 0 : O_NONBLOCK) |
+                      (m_target.kernelLink ? 0 : O_NOFOLLOW);
+    UniqueFd fd(
+        AboveStandardStreams(::openat(m_target.folder.get(), m_target.name.c_str(), flags)));
+    if (!fd.valid()) return Fail(errno == ELOOP ? EAGAIN : errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return Fail(errno);
+    if (st.st_dev != m_target.st.st_dev || st.st_ino != m_target.st.st_ino) return Fail(EAGAIN);
+    const int status = ::fcntl(fd.get(), F_GETFL);
+    if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return Fail(errno);
+    if (S_ISREG(st.st_mode) && ::ftruncate(fd.get(), 0) != 0) return Fail(errno);
+    m_fd = fd.Release();
+    m_direct = true;
+    return true;
+}
+
+bool AtomicFile::CreateTemporary(mode_t mode) {
+    const int folder = m_target.folder.get();
+    if (UnnamedFilesAllowed()) {
+        const int fd =
+            AboveStandardStreams(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (fd >= 0) {
+            m_fd = fd;
+            m_unnamed = true;
+        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return Fail(errno);
+        }
+    }
+    if (!m_unnamed) {
+        SignalBlock block;
+        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+            const std::string name = TemporaryName();
+            const int fd = AboveStandardStreams(::openat(
+                folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (fd < 0 && errno != EEXIST) return Fail(errno);
+            if (fd < 0) continue;
+            m_fd = fd;
+            m_temp = name;
+            m_slot = Register(folder, name);
+        }
+        if (m_fd < 0) return Fail(EEXIST);
     }
     if (::fchmod(m_fd, mode) != 0) return Fail(errno);
     return true;
 }
 
 bool AtomicFile::Write(const void* data, std::size_t size) {
+    if (m_fd < 0) return Fail(m_error != 0 ? m_error : EBADF);
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t n = ::write(m_fd, bytes, size);
@@ -69,15 +184,91 @@ bool AtomicFile::Write(const void* data, std::size_t size) {
     return true;
 }
 
-bool AtomicFile::Commit() {
-    if (::fsync(m_fd) != 0) return Fail(errno);
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0) return Fail(errno);
-    if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return Fail(errno);
+// Gives the unnamed file a name in the target's folder; fails with EEXIST where one stands.
+bool AtomicFile::LinkUnnamed(const std::string& name) {
+    char proc[32];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", m_fd);
+    const int folder = m_target.folder.get();
+    if (::linkat(AT_FDCWD, proc, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != ENOENT) return false;
+    // Without /proc; this form needs CAP_DAC_READ_SEARCH.
+    return ::linkat(m_fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// A name cannot be linked over an existing one, so the whole file is linked under a temporary
+// name and renamed over the target, with the signals that we handle held off meanwhile; only
+// SIGKILL between the two calls can leave the temporary name behind.
+bool AtomicFile::ReplaceWithUnnamed() {
+    const int folder = m_target.folder.get();
+    SignalBlock block;
+    std::string name;
+    for (int attempt = 0; attempt < 100 && name.empty(); ++attempt) {
+        name = TemporaryName();
+        if (LinkUnnamed(name)) break;
+        if (errno != EEXIST) return Fail(errno);
+        name.clear();
+    }
+    if (name.empty()) return Fail(EEXIST);
+    m_temp = name;
+    m_slot = Register(folder, name);
+    if (::renameat(folder, name.c_str(), folder, m_target.name.c_str()) != 0) return Fail(errno);
+    Unregister(m_slot);
     m_temp.clear();
-    // Make the rename itself durable.
-    const int folder = ::open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return true;
+}
+
+bool AtomicFile::CommitNamed() {
+    const int folder = m_target.folder.get();
+    const char* target = m_target.name.c_str();
+    SignalBlock block;
+    if (m_options.mayReplace) {
+        if (::renameat(folder, m_temp.c_str(), folder, target) != 0) return Fail(errno);
+    } else if (::renameat2(folder, m_temp.c_str(), folder, target, RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return Fail(EEXIST, Refusal::Exists);
+        if (errno != EINVAL && errno != ENOSYS) return Fail(errno);
+        // A file system without RENAME_NOREPLACE: a hard link refuses an existing name too.
+        if (::linkat(folder, m_temp.c_str(), folder, target, 0) != 0)
+            return Fail(errno, errno == EEXIST ? Refusal::Exists : Refusal::None);
+        ::unlinkat(folder, m_temp.c_str(), 0);
+    }
+    Unregister(m_slot);
+    m_temp.clear();
+    return true;
+}
+
+bool AtomicFile::Commit() {
+    if (m_fd < 0) return Fail(m_error != 0 ? m_error : EBADF);
+    if (m_direct) {
+        const int fd = m_fd;
+        m_fd = -1;
+        m_direct = false;
+        return ::close(fd) == 0 || Fail(errno);
+    }
+    if (::fsync(m_fd) != 0) return Fail(errno);
+    if (m_unnamed) {
+        const bool linked =
+            (!m_target.exists || !m_options.mayReplace) && LinkUnnamed(m_target.name);
+        if (!linked) {
+            // Something appeared at the name since Open, or the name was taken from the start.
+            if (m_target.exists || errno == EEXIST) {
+                if (!m_options.mayReplace) return Fail(EEXIST, Refusal::Exists);
+                if (!ReplaceWithUnnamed()) return false;
+            } else {
+                return Fail(errno);
+            }
+        }
+        ::close(m_fd);
+        m_fd = -1;
+        m_unnamed = false;
+    } else {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0) return Fail(errno);
+        if (!CommitNamed()) return false;
+    }
+    // Make the new name itself durable.
+    const int folder =
+        ::openat(m_target.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
@@ -85,11 +276,38 @@ bool AtomicFile::Commit() {
     return true;
 }
 
+void AtomicFile::DropNamed() {
+    if (m_temp.empty()) return;
+    SignalBlock block;
+    ::unlinkat(m_target.folder.get(), m_temp.c_str(), 0);
+    Unregister(m_slot);
+    m_temp.clear();
+}
+
 void AtomicFile::Abort() {
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
-    if (!m_temp.empty()) ::unlink(m_temp.c_str());
-    m_temp.clear();
+    DropNamed();
+    m_unnamed = false;
+    m_direct = false;
+}
+
+int AtomicFile::OpenTargetForReading() const {
+    if (!replaces()) {
+        errno = ENOENT;
+        return -1;
+    }
+    UniqueFd fd(
+        AboveStandardStreams(::openat(m_target.folder.get(), m_target.name.c_str(),
+                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)));
+    if (!fd.valid()) return -1;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return -1;
+    if (st.st_dev != m_target.st.st_dev || st.st_ino != m_target.st.st_ino) {
+        errno = EAGAIN;
+        return -1;
+    }
+    return fd.Release();
 }
 
 }  // namespace kakuren

@@ -1,43 +1,78 @@
-// A file that is replaced only once it is complete: written to a temporary file in the same
-// folder, flushed to disk and renamed over the target, so that a failed or interrupted write
-// leaves the old file whole.
+// A file that is replaced only once it is complete. The new content goes to a file without a
+// name (O_TMPFILE) in the target's folder, which is given the target's name once it is whole,
+// so that a write that fails or is killed leaves the old file whole and nothing beside it.
+// Where the file system has no such files, a hidden named file takes its place; the handlers
+// of SIGINT, SIGTERM and SIGHUP remove it with RemoveTemporaryFiles().
+// A target that is no regular file (a pipe, a terminal, a device) is written in place.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <string>
 
+#include "ResolvePath.h"
+
 namespace kakuren {
+
+struct AtomicFileOptions {
+    mode_t newFileMode = 0600;   // the caller applies the umask it wants
+    bool keepMode = true;        // a replaced file keeps its mode; otherwise it gets newFileMode
+    bool mayReplace = true;      // false: whatever stands at the name stays, and Commit fails
+    bool waitForReader = false;  // a pipe without a reader: wait for one, rather than fail
+};
 
 class AtomicFile {
 public:
+    enum class Refusal { None, ReadOnly, UnsafeLink, Exists };
+
     AtomicFile() = default;
     ~AtomicFile() { Abort(); }
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // A new file gets `newFileMode`; a replaced one keeps its mode. Through a symbolic link the
-    // file it points to is replaced. A folder, or a file whose owner made it read-only, is not
-    // replaced.
-    bool Open(const std::string& path, mode_t newFileMode);
+    // Links are followed as the shell's ">" follows them, a dangling one included, but see
+    // ResolveForWriting for the links that are refused. A folder, or a file whose owner made
+    // it read-only, is not replaced.
+    bool Open(const std::string& path, const AtomicFileOptions& options);
     bool Write(const void* data, std::size_t size);
     bool Commit();
-    // Drops the temporary file; the target stays as it was.
+    // Drops the new content; the target stays as it was.
     void Abort();
 
     int error() const { return m_error; }  // errno of the failure
-    bool readOnlyTarget() const { return m_readOnly; }
-    const std::string& tempPath() const { return m_temp; }
+    Refusal refusal() const { return m_refusal; }
+    bool readOnlyTarget() const { return m_refusal == Refusal::ReadOnly; }
+    // What stands at the name now, after links: valid when targetExists().
+    bool targetExists() const { return m_target.exists; }
+    const struct stat& targetStat() const { return m_target.st; }
+    // A regular file will be replaced.
+    bool replaces() const { return m_target.exists && !m_direct; }
+    // The regular file that will be replaced, opened for reading; -1 with errno set.
+    int OpenTargetForReading() const;
+
+    // Async-signal-safe: removes the named temporary files of every AtomicFile in progress.
+    static void RemoveTemporaryFiles();
 
 private:
-    bool Fail(int error);
+    bool Fail(int error, Refusal refusal = Refusal::None);
+    bool OpenDirect();
+    bool CreateTemporary(mode_t mode);
+    bool LinkUnnamed(const std::string& name);
+    bool ReplaceWithUnnamed();
+    bool CommitNamed();
+    void DropNamed();
 
+    WriteTarget m_target;
+    AtomicFileOptions m_options;
     int m_fd = -1;
     int m_error = 0;
-    bool m_readOnly = false;
-    std::string m_target;
-    std::string m_temp;
+    Refusal m_refusal = Refusal::None;
+    bool m_direct = false;
+    bool m_unnamed = false;
+    std::string m_temp;  // the named temporary file in m_target.folder, if any
+    int m_slot = -1;     // its place in the list that the signal handlers see
 };
 
 }  // namespace kakuren

@@ -1,11 +1,16 @@
 #include "KeyFile.h"
 
 #include "AtomicFile.h"
+#include "Descriptor.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -92,32 +97,168 @@ KeyFileStatus DecodeKey(const std::uint8_t* bytes, std::size_t size, CCodeTable&
     return {};
 }
 
-KeyFileStatus ReadKeyFile(const std::string& path, CCodeTable& table) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Failure(KeyFileStatus::Code::OpenFailed, errno);
-    KeyBytes bytes{};
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+namespace {
+
+KeyFileStatus ReadRegular(int fd, std::uint8_t* buffer, std::size_t size, std::size_t& got) {
+    while (got < size) {
+        const ssize_t n = ::read(fd, buffer + got, size - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            return Failure(KeyFileStatus::Code::ReadFailed, error);
+            return Failure(KeyFileStatus::Code::ReadFailed, errno);
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    ::close(fd);
+    return {};
+}
+
+// The descriptor does not block. A read that gives nothing before any writer was seen means
+// that none has come yet, and that is what is waited for at most `waitMs`; EAGAIN means one
+// holds the pipe and has not written yet.
+KeyFileStatus ReadPipe(int fd, std::uint8_t* buffer, std::size_t size, std::size_t& got,
+                       int waitMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    bool writerSeen = false;
+    while (got < size) {
+        const ssize_t n = ::read(fd, buffer + got, size - got);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+            writerSeen = true;
+            continue;
+        }
+        if (n == 0 && writerSeen) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return Failure(KeyFileStatus::Code::ReadFailed, errno);
+        int timeout = -1;
+        if (n < 0) {
+            writerSeen = true;
+        } else {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            timeout = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+        }
+        pollfd wait{fd, POLLIN, 0};
+        const int ready = timeout == 0 ? 0 : ::poll(&wait, 1, timeout);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return Failure(KeyFileStatus::Code::ReadFailed, errno);
+        }
+        if (ready == 0) {
+            KeyFileStatus status = Failure(KeyFileStatus::Code::TimedOut);
+            status.seconds = (waitMs + 999) / 1000;
+            return status;
+        }
+        // A writer that came and went without a word: the next read gives the end.
+        if ((wait.revents & POLLHUP) != 0) writerSeen = true;
+    }
+    return {};
+}
+
+AtomicFileOptions KeyFileOptions(bool mayReplace) {
+    AtomicFileOptions options;
+    options.newFileMode = 0600;
+    options.keepMode = false;
+    options.mayReplace = mayReplace;
+    return options;
+}
+
+KeyFileStatus WriteFailure(const AtomicFile& file) {
+    switch (file.refusal()) {
+        case AtomicFile::Refusal::ReadOnly:
+            return Failure(KeyFileStatus::Code::ReadOnly);
+        case AtomicFile::Refusal::UnsafeLink:
+            return Failure(KeyFileStatus::Code::UnsafeLink, file.error());
+        case AtomicFile::Refusal::Exists:
+            return Failure(KeyFileStatus::Code::AlreadyExists, file.error());
+        case AtomicFile::Refusal::None:
+            break;
+    }
+    return Failure(KeyFileStatus::Code::WriteFailed, file.error());
+}
+
+// Copies the file that `key` will replace to `backupPath` through a writer of its own.
+// Returns 0 or an errno value.
+int KeepBackup(const AtomicFile& key, const std::string& backupPath) {
+    UniqueFd from(key.OpenTargetForReading());
+    if (!from.valid()) return errno;
+    AtomicFile backup;
+    if (!backup.Open(backupPath, KeyFileOptions(true))) return backup.error();
+    const struct stat& old = key.targetStat();
+    if (backup.targetExists() && backup.targetStat().st_dev == old.st_dev &&
+        backup.targetStat().st_ino == old.st_ino)
+        return EINVAL;  // the backup's name leads to the key file itself
+    std::vector<char> buffer(65536);
+    for (;;) {
+        const ssize_t n = ::read(from.get(), buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) break;
+        if (!backup.Write(buffer.data(), static_cast<std::size_t>(n))) return backup.error();
+    }
+    return backup.Commit() ? 0 : backup.error();
+}
+
+KeyFileStatus SaveKey(const std::string& path, const CCodeTable& table, bool mayReplace,
+                      bool keepBackup) {
+    AtomicFile file;
+    if (!file.Open(path, KeyFileOptions(mayReplace))) return WriteFailure(file);
+    if (keepBackup && file.replaces()) {
+        if (const int error = KeepBackup(file, path + ".bak"))
+            return Failure(KeyFileStatus::Code::BackupFailed, error);
+    }
+    const KeyBytes bytes = EncodeKey(table);
+    if (file.Write(bytes.data(), bytes.size()) && file.Commit()) return {};
+    return WriteFailure(file);
+}
+
+}  // namespace
+
+KeyFileStatus ReadKeyFile(const std::string& path, CCodeTable& table, KeyReadMode mode) {
+    KeyReadOptions options;
+    options.mode = mode;
+    return ReadKeyFile(path, table, options, nullptr);
+}
+
+KeyFileStatus ReadKeyFile(const std::string& path, CCodeTable& table, const KeyReadOptions& options,
+                          KeyFileFacts* facts) {
+    // O_NONBLOCK: opening a named pipe must not wait for a writer.
+    const UniqueFd fd(
+        AboveStandardStreams(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)));
+    if (!fd.valid()) return Failure(KeyFileStatus::Code::OpenFailed, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return Failure(KeyFileStatus::Code::ReadFailed, errno);
+    const bool pipe = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+    if (!S_ISREG(st.st_mode) && !(pipe && options.mode == KeyReadMode::WaitForPipe)) {
+        KeyFileStatus status =
+            Failure(KeyFileStatus::Code::NotRegularFile, S_ISDIR(st.st_mode) ? EISDIR : 0);
+        status.fileType = st.st_mode & S_IFMT;
+        return status;
+    }
+    if (facts != nullptr) {
+        facts->device = st.st_dev;
+        facts->inode = st.st_ino;
+        facts->size = S_ISREG(st.st_mode) ? st.st_size : 0;
+        facts->regular = S_ISREG(st.st_mode);
+    }
+    KeyBytes bytes{};
+    std::size_t got = 0;
+    const KeyFileStatus status =
+        pipe ? ReadPipe(fd.get(), bytes.data(), bytes.size(), got, options.pipeWaitMs)
+             : ReadRegular(fd.get(), bytes.data(), bytes.size(), got);
+    if (!status.ok()) return status;
     return DecodeKey(bytes.data(), got, table);
 }
 
-KeyFileStatus WriteKeyFile(const std::string& path, const CCodeTable& table) {
-    AtomicFile file;
-    const KeyBytes bytes = EncodeKey(table);
-    if (file.Open(path, 0600) && file.Write(bytes.data(), bytes.size()) && file.Commit()) return {};
-    if (file.readOnlyTarget()) return Failure(KeyFileStatus::Code::ReadOnly);
-    return Failure(KeyFileStatus::Code::WriteFailed, file.error());
+KeyFileStatus WriteKeyFile(const std::string& path, const CCodeTable& table,
+                           const KeyWriteOptions& options) {
+    return SaveKey(path, table, true, options.keepBackup);
+}
+
+KeyFileStatus CreateKeyFile(const std::string& path, const CCodeTable& table) {
+    return SaveKey(path, table, false, false);
 }
 
 }  // namespace kakuren

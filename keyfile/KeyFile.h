@@ -2,6 +2,8 @@
 // 32-bit values least significant byte first. No header, no checksum.
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,13 +22,18 @@ using KeyBytes = std::array<std::uint8_t, KEY_FILE_SIZE>;
 struct KeyFileStatus {
     enum class Code {
         Ok,
-        OpenFailed,   // osError
-        ReadFailed,   // osError
-        TooShort,     // size
-        BadValue,     // entry, offset, value: not a member of its half of the code set
-        Duplicate,    // entry, offset, value, otherEntry: the value stands twice
-        ReadOnly,     // the target exists and its owner made it read-only
-        WriteFailed,  // osError
+        OpenFailed,      // osError
+        ReadFailed,      // osError
+        TooShort,        // size
+        BadValue,        // entry, offset, value: not a member of its half of the code set
+        Duplicate,       // entry, offset, value, otherEntry: the value stands twice
+        ReadOnly,        // the target exists and its owner made it read-only
+        WriteFailed,     // osError
+        NotRegularFile,  // fileType (S_IFMT bits); osError EISDIR for a folder
+        UnsafeLink,      // a link that another user put in a shared folder: not followed
+        TimedOut,        // seconds: nothing wrote to the pipe
+        BackupFailed,    // osError: the previous file could not be kept; it was not replaced
+        AlreadyExists,   // CreateKeyFile: something stands at the name; it was left alone
     };
     Code code = Code::Ok;
     int osError = 0;
@@ -35,6 +42,8 @@ struct KeyFileStatus {
     std::size_t offset = 0;
     std::uint32_t value = 0;
     int otherEntry = -1;
+    unsigned fileType = 0;
+    int seconds = 0;
 
     bool ok() const { return code == Code::Ok; }
 };
@@ -45,11 +54,48 @@ KeyBytes EncodeKey(const CCodeTable& table);
 // All zero bytes give a table without a key.
 KeyFileStatus DecodeKey(const std::uint8_t* bytes, std::size_t size, CCodeTable& table);
 
-// Bytes after the first 1,208 are ignored.
-KeyFileStatus ReadKeyFile(const std::string& path, CCodeTable& table);
+// RegularFileOnly never blocks (the window): a pipe, device or folder is refused.
+// WaitForPipe (the command line) also reads a pipe (--key <(...)), waiting for as long as a
+// writer holds it open, but no more than a few seconds for a writer to come.
+enum class KeyReadMode { RegularFileOnly, WaitForPipe };
 
-// Atomic: the old file stays whole unless the new one is complete. A new file gets mode 0600.
-KeyFileStatus WriteKeyFile(const std::string& path, const CCodeTable& table);
+constexpr int KEY_PIPE_WAIT_MS = 3000;
+
+struct KeyReadOptions {
+    KeyReadMode mode = KeyReadMode::RegularFileOnly;
+    int pipeWaitMs = KEY_PIPE_WAIT_MS;
+};
+
+// What was read: which file, for telling it apart from others, and how long it is.
+struct KeyFileFacts {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;  // 0 for a pipe
+    bool regular = false;
+};
+
+// Bytes after the first 1,208 are ignored. On any failure the table is unchanged.
+KeyFileStatus ReadKeyFile(const std::string& path, CCodeTable& table,
+                          KeyReadMode mode = KeyReadMode::RegularFileOnly);
+KeyFileStatus ReadKeyFile(const std::string& path, CCodeTable& table, const KeyReadOptions& options,
+                          KeyFileFacts* facts);
+
+// keepBackup: before an existing file is replaced, it is kept as path + ".bak" (mode 0600, an
+// older backup replaced atomically). A backup that fails leaves the key file untouched.
+struct KeyWriteOptions {
+    bool keepBackup = false;
+};
+
+// Atomic: the old file stays whole unless the new one is complete, and a write that is
+// interrupted leaves no other file behind. The file gets mode 0600, new or replaced. A pipe or
+// device is written in place. Links are followed, but not one that another user put in a
+// sticky folder that everyone may write (such as /tmp).
+KeyFileStatus WriteKeyFile(const std::string& path, const CCodeTable& table,
+                           const KeyWriteOptions& options = {});
+
+// The same, for a name where nothing stands yet: whatever appears there meanwhile is left
+// alone (AlreadyExists), and no empty file ever stands at the name.
+KeyFileStatus CreateKeyFile(const std::string& path, const CCodeTable& table);
 
 // The status in words, naming the file, for the command line (English) or a message box
 // (Japanese).

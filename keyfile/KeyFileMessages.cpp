@@ -1,4 +1,6 @@
 // Key file errors in words a user can act on.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -41,8 +43,46 @@ std::string JapaneseReason(int error) {
             return "読み取り専用のファイルシステムです。";
         case EIO:
             return "入出力エラーが起きました。";
+        case ENXIO:
+            return "読み取る側のいないパイプです。";
+        case EAGAIN:
+            return "書き込みの間にファイルが入れ替わりました。もう一度お試しください。";
+        case ELOOP:
+            return "シンボリックリンクが多すぎるか、輪になっています。";
         default:
             return std::string("システムエラー: ") + std::strerror(error);
+    }
+}
+
+std::string EnglishKind(unsigned fileType) {
+    switch (fileType) {
+        case S_IFDIR:
+            return "a folder";
+        case S_IFIFO:
+            return "a named pipe";
+        case S_IFCHR:
+        case S_IFBLK:
+            return "a device";
+        case S_IFSOCK:
+            return "a socket";
+        default:
+            return "not a regular file";
+    }
+}
+
+std::string JapaneseKind(unsigned fileType) {
+    switch (fileType) {
+        case S_IFDIR:
+            return "フォルダー";
+        case S_IFIFO:
+            return "名前付きパイプ";
+        case S_IFCHR:
+        case S_IFBLK:
+            return "デバイス";
+        case S_IFSOCK:
+            return "ソケット";
+        default:
+            return "特殊なファイル";
     }
 }
 
@@ -74,6 +114,21 @@ std::string DescribeEnglish(const KeyFileStatus& s, const std::string& path) {
             return path + ": the file is read-only; it was not replaced";
         case Code::WriteFailed:
             return path + ": cannot write: " + std::strerror(s.osError);
+        case Code::NotRegularFile:
+            return path + ": is " + EnglishKind(s.fileType) +
+                   ", not a regular file; a key file is a regular file";
+        case Code::UnsafeLink:
+            return path +
+                   ": leads through a symbolic link that another user owns, in a folder that "
+                   "everyone may write; it was not followed";
+        case Code::TimedOut:
+            return path + ": nothing was written to the pipe within " + std::to_string(s.seconds) +
+                   " seconds; gave up";
+        case Code::BackupFailed:
+            return path + ": cannot keep the previous file as " + path +
+                   ".bak: " + std::strerror(s.osError) + "; the key file was not replaced";
+        case Code::AlreadyExists:
+            return path + ": already exists; it was not replaced";
     }
     return path;
 }
@@ -101,6 +156,22 @@ std::string DescribeJapanese(const KeyFileStatus& s, const std::string& path) {
             return file + "は読み取り専用のため、書き換えませんでした。";
         case Code::WriteFailed:
             return file + "に書き込めません。\n" + JapaneseReason(s.osError);
+        case Code::NotRegularFile:
+            return file + "は" + JapaneseKind(s.fileType) +
+                   "で、通常のファイルではありません。\n鍵ファイルを選んでください。";
+        case Code::UnsafeLink:
+            return file +
+                   "は、だれでも書き込めるフォルダーにある、ほかのユーザーのシンボリックリンクを"
+                   "通っています。\n安全のため、リンクをたどりませんでした。";
+        case Code::TimedOut:
+            return file + "から " + std::to_string(s.seconds) +
+                   " 秒待っても何も届かないため、読み込みをやめました。";
+        case Code::BackupFailed:
+            return file + "の前の内容を「" + path +
+                   ".bak」に残せなかったため、鍵ファイルを書き換えませんでした。\n" +
+                   JapaneseReason(s.osError);
+        case Code::AlreadyExists:
+            return file + "はすでにあるため、書き換えませんでした。";
     }
     return file;
 }
