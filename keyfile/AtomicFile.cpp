@@ -80,8 +80,7 @@ std::string TemporaryName() {
 
 // Lets the tests take the path of file systems that have no unnamed files.
 bool UnnamedFilesAllowed() {
-    static const bool allowed = std::getenv("KAKUREN_NO_O_TMPFILE") == nullptr;
-    return allowed;
+    return std::getenv("KAKUREN_NO_O_TMPFILE") == nullptr;
 }
 
 }  // namespace

@@ -241,8 +241,8 @@ TEST_F(KeyFileTest, OverwritingALongerFileLeavesExactly1208Bytes) {
     EXPECT_EQ(ReadBytes(path), KeyBytesOf(m_key));
 }
 
-// A key kept elsewhere behind a link is updated where it lies; the temporary file goes beside
-// it, so the rename never crosses folders and nothing is left behind in either.
+// A key kept elsewhere behind a link is updated where it lies; the new file is made beside it,
+// so that it never crosses folders, and nothing is left behind in either.
 TEST_F(KeyFileTest, WritingThroughALinkReplacesTheFileItPointsTo) {
     fs::create_directory(m_dir / "keys");
     const std::string real = PathOf("keys/real.tbl");
@@ -255,7 +255,8 @@ TEST_F(KeyFileTest, WritingThroughALinkReplacesTheFileItPointsTo) {
     EXPECT_TRUE(fs::is_symlink(m_dir / "link.tbl"));
     EXPECT_EQ(ReadBytes(real), KeyBytesOf(m_key));
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+              fs::perms::owner_read | fs::perms::owner_write)
+        << "a key file is private, whatever the mode of the file it replaced";
     EXPECT_EQ(FolderContents(), (std::set<std::string>{"keys", "link.tbl"}));
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "keys"), fs::directory_iterator()), 1);
 }
@@ -363,7 +364,7 @@ TEST_F(KeyFileTest, MessagesNameTheFileAndTheSystemsReason) {
     full.osError = ENOSPC;
     KeyFileStatus unusual;
     unusual.code = Code::ReadFailed;
-    unusual.osError = ELOOP;
+    unusual.osError = EMLINK;
 
     std::set<std::string> japaneseReasons;
     for (const auto& [status, path] : {std::pair{open, missing}, std::pair{isFolder, folder},
@@ -379,7 +380,7 @@ TEST_F(KeyFileTest, MessagesNameTheFileAndTheSystemsReason) {
         japaneseReasons.insert(reason);
     }
     EXPECT_EQ(japaneseReasons.size(), 4u) << "each reason is told apart";
-    EXPECT_NE(DescribeJapanese(unusual, missing).find(std::strerror(ELOOP)), std::string::npos);
+    EXPECT_NE(DescribeJapanese(unusual, missing).find(std::strerror(EMLINK)), std::string::npos);
 }
 
 }  // namespace
