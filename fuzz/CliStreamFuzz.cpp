@@ -1,0 +1,133 @@
+// The command line's chunk loops with small chunks and a source that hands the input over in
+// pieces of any size: the output is the whole-text conversion, invalid UTF-8 is reported at
+// its offset, and a read or write error stops the loop with a prefix of the output written.
+#include <string>
+#include <vector>
+
+#include "ConvertStream.h"
+#include "FuzzSupport.h"
+
+namespace {
+
+using namespace kakuren;
+
+class PieceSource final : public cli::ByteSource {
+public:
+    // Fails the read after `failAt` calls (never if npos).
+    PieceSource(const std::string& input, std::vector<std::size_t> pieces, bool endApart,
+                std::size_t failAt)
+        : m_input(input), m_pieces(std::move(pieces)), m_endApart(endApart), m_failAt(failAt) {}
+
+    bool ReadFull(std::uint8_t* buffer, std::size_t size, std::size_t& got, bool& end) override {
+        FUZZ_CHECK(!m_ended);
+        if (m_calls++ == m_failAt) return false;
+        const std::size_t want = m_next < m_pieces.size() ? m_pieces[m_next++] : size;
+        got = std::min({want, size, m_input.size() - m_at});
+        std::copy_n(m_input.data() + m_at, got, reinterpret_cast<char*>(buffer));
+        m_at += got;
+        // The end comes with the last bytes, or in a call of its own.
+        end = m_at == m_input.size() && (!m_endApart || got == 0);
+        m_ended = end;
+        return true;
+    }
+    const std::string& name() const override { return m_name; }
+
+private:
+    const std::string& m_input;
+    std::vector<std::size_t> m_pieces;
+    bool m_endApart;
+    std::size_t m_failAt;
+    std::size_t m_at = 0;
+    std::size_t m_next = 0;
+    std::size_t m_calls = 0;
+    bool m_ended = false;
+    std::string m_name = "input";
+};
+
+class StringSink final : public cli::ByteSink {
+public:
+    explicit StringSink(std::size_t failAt) : m_failAt(failAt) {}
+    bool Write(const std::uint8_t* data, std::size_t size) override {
+        FUZZ_CHECK(!m_failed);
+        if (m_calls++ == m_failAt) {
+            m_failed = true;
+            return false;
+        }
+        out.append(reinterpret_cast<const char*>(data), size);
+        return true;
+    }
+    std::string out;
+
+private:
+    std::size_t m_failAt;
+    std::size_t m_calls = 0;
+    bool m_failed = false;
+};
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    fuzz::InputRandom random(data, size);
+    const auto direction =
+        random.Below(2) == 0 ? ConvertDirection::ToCipher : ConvertDirection::ToPlain;
+    const fuzz::GeneratedKey& key = fuzz::FixedKey(random.Below(4));
+    const TextConverter& converter =
+        direction == ConvertDirection::ToCipher ? *key.toCipher : *key.toPlain;
+    const std::size_t chunkSize = 1 + random.Below(16);
+    const auto pieces = fuzz::PieceSizes(random, size, 1 + random.Below(2 * chunkSize));
+    const bool endApart = random.Below(2) == 0;
+    // Now and then a read or a write fails.
+    const bool failRead = random.Below(8) == 0;
+    const bool failWrite = !failRead && random.Below(8) == 0;
+    const std::size_t calls = size / chunkSize + 2;
+    const std::size_t readFailAt = failRead ? random.Below(calls) : std::string::npos;
+    const std::size_t writeFailAt = failWrite ? random.Below(calls) : std::string::npos;
+
+    {
+        PieceSource source(input, pieces, endApart, readFailAt);
+        StringSink sink(writeFailAt);
+        const bool ok = cli::ConvertBytes(converter, source, sink, chunkSize);
+        const std::string whole = fuzz::ConvertWhole(converter, input);
+        if (ok) {
+            FUZZ_CHECK(sink.out == whole);
+        } else {
+            FUZZ_CHECK(failRead || failWrite);
+            FUZZ_CHECK(StartsWith(whole, sink.out));
+        }
+    }
+
+    {
+        PieceSource source(input, pieces, endApart, readFailAt);
+        StringSink sink(writeFailAt);
+        Utf8Converter stream(converter);
+        std::vector<std::string> reports;
+        const bool ok = cli::ConvertUtf8(stream, source, sink, chunkSize,
+                                         [&](const std::string& m) { reports.push_back(m); });
+        const std::size_t invalidAt = fuzz::FirstInvalid(input);
+        const std::string valid =
+            invalidAt == std::string::npos ? input : input.substr(0, invalidAt);
+        const std::string whole = fuzz::CipherThroughCodec(converter, valid);
+        FUZZ_CHECK(StartsWith(whole, sink.out));
+        FUZZ_CHECK(reports.size() <= 1);
+        if (ok) {
+            FUZZ_CHECK(invalidAt == std::string::npos);
+            FUZZ_CHECK(reports.empty());
+            FUZZ_CHECK(sink.out == whole);
+        } else if (!reports.empty()) {
+            // Reported only for invalid input, at its offset.
+            FUZZ_CHECK(invalidAt != std::string::npos);
+            FUZZ_CHECK(sink.out == whole);
+            const std::string expected =
+                "input: invalid UTF-8 at byte offset " + std::to_string(invalidAt) + " (";
+            FUZZ_CHECK(StartsWith(reports[0], expected));
+        } else {
+            FUZZ_CHECK(failRead || failWrite);
+        }
+    }
+    return 0;
+}

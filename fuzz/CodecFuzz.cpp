@@ -1,0 +1,129 @@
+// The text codec both ways on any bytes: UTF-8 in comes back as it went in (the six twins in
+// their code page 932 forms), invalid UTF-8 as U+FFFD; any bytes decode to UTF-8 that then
+// stays as it is; cipher text survives the trip through text; and the streaming converter
+// gives what the whole-text functions give, however the input is cut.
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "Utf8.h"
+#include "Utf8Converter.h"
+
+namespace {
+
+using namespace kakuren;
+
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+void CheckEncoded(const EncodedText& encoded) {
+    for (std::size_t k = 0; k < encoded.runs.size(); ++k) {
+        const auto& run = encoded.runs[k];
+        FUZZ_CHECK(run.bytes.empty() != run.kept.empty());
+        if (k > 0) FUZZ_CHECK(run.bytes.empty() != encoded.runs[k - 1].bytes.empty());
+        // Kept text is well-formed and holds only what code page 932 cannot carry.
+        FUZZ_CHECK(fuzz::FirstInvalid(run.kept) == std::string::npos);
+        const Cp932Tables& t = GetCp932Tables();
+        std::size_t at = 0;
+        while (at < run.kept.size()) {
+            char32_t c;
+            std::size_t length;
+            fuzz::ReadScalar(run.kept, at, c, length);
+            FUZZ_CHECK(c >= 0x10000 || t.encode[c] == Cp932Tables::kKept);
+            at += length;
+        }
+        // Bytes are all characters of code page 932.
+        if (!run.bytes.empty()) {
+            EncodedText alone;
+            alone.runs.push_back({run.bytes, {}});
+            FUZZ_CHECK(DecodeText(alone).find(kReplacement) == std::string::npos);
+        }
+    }
+}
+
+// Through the streaming converter piece by piece, carrying what a call leaves unconsumed.
+// Returns the offset of invalid UTF-8 in `invalidAt`, or npos.
+std::string Stream(Utf8Converter& stream, const std::string& text,
+                   const std::vector<std::size_t>& pieces, std::size_t& invalidAt) {
+    invalidAt = std::string::npos;
+    std::string out;
+    std::string carry;
+    std::size_t at = 0;    // of the next piece in text
+    std::size_t done = 0;  // of carry's first byte in text
+    for (std::size_t k = 0; k <= pieces.size(); ++k) {
+        const bool final = k == pieces.size();
+        std::string piece = carry + (final ? std::string() : text.substr(at, pieces[k]));
+        if (!final) at += pieces[k];
+        std::vector<std::uint8_t> buffer(Utf8Converter::MaxOutput(piece.size()));
+        const auto r = stream.Convert(reinterpret_cast<const std::uint8_t*>(piece.data()),
+                                      piece.size(), final, buffer.data());
+        FUZZ_CHECK(r.consumed <= piece.size() && r.written <= buffer.size());
+        out.append(reinterpret_cast<const char*>(buffer.data()), r.written);
+        if (r.invalid) {
+            invalidAt = done + r.consumed;
+            return out;
+        }
+        FUZZ_CHECK(piece.size() - r.consumed <= (final ? 0u : 3u));
+        carry = piece.substr(r.consumed);
+        done += r.consumed;
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    fuzz::InputRandom random(data, size);
+    const std::size_t invalidAt = fuzz::FirstInvalid(input);
+
+    // The input as UTF-8.
+    const EncodedText encoded = EncodeText(input);
+    CheckEncoded(encoded);
+    const std::string decoded = DecodeText(encoded);
+    FUZZ_CHECK(fuzz::FirstInvalid(decoded) == std::string::npos);
+    if (invalidAt == std::string::npos) {
+        FUZZ_CHECK(decoded == fuzz::Cp932Form(input));
+    } else {
+        FUZZ_CHECK(decoded.find(kReplacement) != std::string::npos);
+        // Everything before the first ill-formed sequence comes through as valid input does.
+        const std::string before = fuzz::Cp932Form(input.substr(0, invalidAt));
+        FUZZ_CHECK(decoded.compare(0, before.size(), before) == 0);
+    }
+    FUZZ_CHECK(DecodeText(EncodeText(decoded)) == decoded);
+
+    // The input as code page 932 bytes.
+    EncodedText bytes;
+    if (size > 0) bytes.runs.push_back({input, {}});
+    const std::string text = DecodeText(bytes);
+    FUZZ_CHECK(fuzz::FirstInvalid(text) == std::string::npos);
+    FUZZ_CHECK(text.size() <= utf8::MaxDecoded(size));
+    FUZZ_CHECK(DecodeText(EncodeText(text)) == text);
+
+    // Cipher text made by a generated key survives text: bytes -> text -> the same bytes.
+    const fuzz::GeneratedKey& key = fuzz::FixedKey(random.Below(4));
+    const TextConverter& toCipher = *key.toCipher;
+    const TextConverter& toPlain = *key.toPlain;
+    if (invalidAt == std::string::npos) {
+        const EncodedText cipher = fuzz::ConvertRuns(toCipher, EncodeText(input));
+        const EncodedText again = EncodeText(DecodeText(cipher));
+        FUZZ_CHECK(again.runs.size() == cipher.runs.size());
+        for (std::size_t k = 0; k < again.runs.size(); ++k) {
+            FUZZ_CHECK(again.runs[k].bytes == cipher.runs[k].bytes);
+            FUZZ_CHECK(again.runs[k].kept == cipher.runs[k].kept);
+        }
+        const std::string cipherText = fuzz::CipherThroughCodec(toCipher, input);
+        FUZZ_CHECK(fuzz::CipherThroughCodec(toPlain, cipherText) == fuzz::Cp932Form(input));
+    }
+
+    // The streaming converter against the whole-text functions.
+    const bool enciphering = random.Below(2) == 0;
+    const TextConverter& converter = enciphering ? toCipher : toPlain;
+    Utf8Converter stream(converter);
+    std::size_t streamInvalidAt;
+    const std::string streamed = Stream(
+        stream, input, fuzz::PieceSizes(random, size, 1 + random.Below(12)), streamInvalidAt);
+    FUZZ_CHECK(streamInvalidAt == invalidAt);
+    const std::string valid = invalidAt == std::string::npos ? input : input.substr(0, invalidAt);
+    FUZZ_CHECK(streamed == fuzz::CipherThroughCodec(converter, valid));
+    return 0;
+}
