@@ -45,6 +45,10 @@ struct Result {
 
 struct RunOptions {
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    std::vector<std::string> environment;  // NAME=value, added to ours
+    bool closeStdin = false;
+    bool closeStdout = false;
+    std::string stdoutFile;  // standard output goes to this file instead (/dev/full)
 };
 
 class Child {
@@ -54,6 +58,15 @@ public:
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
             ::pipe2(err, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe");
+        // Everything the child needs is made before the fork.
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(kCli));
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+        for (const auto& e : options.environment) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
         m_pid = ::fork();
         if (m_pid < 0) throw std::runtime_error("fork");
         if (m_pid == 0) {
@@ -65,11 +78,13 @@ public:
                 struct rlimit limit = {options.fileSizeLimit, options.fileSizeLimit};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             }
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(kCli));
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(kCli, argv.data());
+            if (!options.stdoutFile.empty()) {
+                const int fd = ::open(options.stdoutFile.c_str(), O_WRONLY);
+                ::dup2(fd, 1);
+            }
+            if (options.closeStdin) ::close(0);
+            if (options.closeStdout) ::close(1);
+            ::execve(kCli, argv.data(), envp.data());
             ::_exit(127);
         }
         ::close(in[0]);
@@ -214,6 +229,19 @@ const std::string kProse =
     "どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所でニャーニャー泣いていた。\r\n"
     "【お知らせ】ｶﾚｰﾗｲｽ ￥６８０、Café の ¥500 セット😋もあります〜！\n"
     "Plain ASCII too: The quick brown fox jumps over the lazy dog. 0123456789 ~\\\x7F\n";
+
+// The six characters that reach code page 932 from another Unicode form come back from a round
+// trip in the code page's form; a text compared after a round trip is taken in that form.
+std::string Cp932Form(std::string text) {
+    static const std::pair<std::string, std::string> kForms[] = {
+        {"〜", "～"}, {"−", "－"}, {"‖", "∥"}, {"¢", "￠"}, {"£", "￡"}, {"—", "―"}};
+    for (const auto& [other, cp932] : kForms) {
+        for (auto at = text.find(other); at != std::string::npos;
+             at = text.find(other, at + cp932.size()))
+            text.replace(at, other.size(), cp932);
+    }
+    return text;
+}
 
 // Mixed characters of every UTF-8 length, cut at random.
 std::string MixedUtf8(std::size_t size, std::uint32_t seed) {
@@ -396,7 +424,7 @@ TEST_F(Cli, CheckKeyVerdicts) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("valid key (the 5 bytes after it are ignored)"), std::string::npos);
 
-    ExpectError(RunCli({"checkkey", m_dir.string()}), 1, "cannot read");
+    ExpectError(RunCli({"checkkey", m_dir.string()}), 1, "is a folder");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -446,7 +474,7 @@ TEST_F(Cli, Utf8RoundTripThroughStandardStreams) {
     const Result plain =
         RunCli({"decipher", "--key", m_key, "--encoding", "UTF-8", "-"}, cipher.out);
     ASSERT_EQ(plain.status, 0) << plain.err;
-    EXPECT_EQ(plain.out, kProse);
+    EXPECT_EQ(Cp932Form(plain.out), Cp932Form(kProse));
 }
 
 TEST_F(Cli, Utf8RoundTripThroughFiles) {
@@ -459,7 +487,7 @@ TEST_F(Cli, Utf8RoundTripThroughFiles) {
               CodecCipher(m_table, kProse, ConvertDirection::ToCipher));
     r = RunCli({"decipher", "--output=" + Path("back.txt"), "--key=" + m_key, Path("cipher.txt")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadFile(Path("back.txt")), kProse);
+    EXPECT_EQ(Cp932Form(ReadFile(Path("back.txt"))), Cp932Form(kProse));
     EXPECT_FALSE(HasTempFile(m_dir));
 }
 
@@ -556,7 +584,7 @@ TEST_F(Cli, Utf8SequencesAcrossChunkBoundaries) {
     EXPECT_TRUE(fromPipe.out == expected);
     const Result back = RunCli({"decipher", "--key", m_key}, fromPipe.out);
     ASSERT_EQ(back.status, 0) << back.err;
-    EXPECT_TRUE(back.out == text);
+    EXPECT_TRUE(Cp932Form(back.out) == Cp932Form(text));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -635,7 +663,7 @@ TEST_F(Cli, OverSizeWriteIsAnErrorAndLeavesTheOutputUntouched) {
 TEST_F(Cli, UnwritableOutputFolder) {
     const std::string missing = Path("no/such/out.txt");
     ExpectError(RunCli({"encipher", "--key", m_key, "--output", missing}, "text"), 1,
-                missing + ": cannot create a temporary file");
+                missing + ": cannot write: No such file or directory");
     ExpectError(RunCli({"encipher", "--key", m_key, "--output", m_dir.string()}, "text"), 1,
                 "Is a directory");
 
@@ -644,7 +672,7 @@ TEST_F(Cli, UnwritableOutputFolder) {
     WriteFile(Path("locked/out.txt"), "the old content");
     fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
     ExpectError(RunCli({"encipher", "--key", m_key, "--output", Path("locked/out.txt")}, "text"), 1,
-                "cannot create a temporary file");
+                "cannot write: Permission denied");
     fs::permissions(Path("locked"), fs::perms::owner_all);
     EXPECT_EQ(ReadFile(Path("locked/out.txt")), "the old content");
     EXPECT_FALSE(HasTempFile(Path("locked")));
@@ -697,18 +725,43 @@ TEST_F(Cli, OutputToANamedPipeIsWrittenDirectly) {
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
+// Whether the process has a file open in `folder` other than those named: the output being
+// written, named or not.
+bool WritesIn(pid_t pid, const fs::path& folder) {
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = fs::read_symlink(fd.path(), error).string();
+        if (target.rfind(folder.string() + "/", 0) == 0 &&
+            target.find("/out.txt") == std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 TEST_F(Cli, InterruptedConversionLeavesNoTemporaryFile) {
-    WriteFile(Path("out.txt"), "the old content");
-    Child child({"encipher", "--key", m_key, "--output", Path("out.txt")});
-    child.Feed(std::string(3 * kChunkSize, 'a'));  // the program waits for more
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!HasTempFile(m_dir) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(HasTempFile(m_dir));
-    const Result r = child.Kill(SIGTERM);
-    EXPECT_EQ(r.status, 128 + SIGTERM);
-    EXPECT_FALSE(HasTempFile(m_dir));
-    EXPECT_EQ(ReadFile(Path("out.txt")), "the old content");
+    struct Case {
+        bool named;
+        int signal;
+    };
+    for (const Case c : {Case{false, SIGKILL}, Case{false, SIGTERM}, Case{true, SIGTERM},
+                         Case{true, SIGINT}, Case{true, SIGHUP}}) {
+        SCOPED_TRACE(std::string(c.named ? "named" : "unnamed") + " temporary file, signal " +
+                     std::to_string(c.signal));
+        WriteFile(Path("out.txt"), "the old content");
+        RunOptions options;
+        if (c.named) options.environment.push_back("KAKUREN_NO_O_TMPFILE=1");
+        Child child({"encipher", "--key", m_key, "--output", Path("out.txt")}, options);
+        child.Feed(std::string(3 * kChunkSize, 'a'));  // the program waits for more
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!WritesIn(child.pid(), m_dir) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(WritesIn(child.pid(), m_dir));
+        EXPECT_EQ(HasTempFile(m_dir), c.named);
+        const Result r = child.Kill(c.signal);
+        EXPECT_EQ(r.status, 128 + c.signal);
+        EXPECT_FALSE(HasTempFile(m_dir));
+        EXPECT_EQ(ReadFile(Path("out.txt")), "the old content");
+    }
 }
 
 }  // namespace
