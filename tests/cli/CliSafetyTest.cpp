@@ -1,0 +1,553 @@
+// kakuren-cli under hostile folders, closed streams, pipes that nobody writes, and kills.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CliSupport.h"
+#include "CodeTable.h"
+#include "KeyFile.h"
+
+namespace kakuren {
+namespace {
+
+using namespace test;
+using Clock = std::chrono::steady_clock;
+
+constexpr uid_t kOtherUser = 65534;  // nobody
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+void PlantLink(const std::string& target, const fs::path& link, uid_t owner) {
+    fs::create_symlink(target, link);
+    ASSERT_EQ(::lchown(link.c_str(), owner, static_cast<gid_t>(-1)), 0);
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
+}
+
+bool IsValidKey(const std::string& bytes) {
+    CCodeTable table;
+    return bytes.size() == KEY_FILE_SIZE &&
+           DecodeKey(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), table)
+               .ok() &&
+           table.HasKey();
+}
+
+class CliSafety : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ::signal(SIGPIPE, SIG_IGN); }
+
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "kakuren-cli-safety-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+        m_key = (m_dir / "key.tbl").string();
+        const Result r = RunCli({"newkey", m_key});
+        ASSERT_EQ(r.status, 0) << r.err;
+        m_keyBytes = ReadFile(m_key);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+
+    // A folder of its own for one case, with a sticky folder that everyone may write.
+    fs::path CaseFolder() {
+        const fs::path dir = m_dir / ("case" + std::to_string(m_cases++));
+        fs::create_directories(dir / "shared");
+        ::chmod((dir / "shared").c_str(), 01777);
+        return dir;
+    }
+
+    static bool Root() { return ::geteuid() == 0; }
+
+    fs::path m_dir;
+    std::string m_key;
+    std::string m_keyBytes;
+    int m_cases = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Where newkey writes
+
+TEST_F(CliSafety, NewKeyTargets) {
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        std::function<std::vector<std::string>(const fs::path&)> setUp;  // the arguments
+        int status;
+        std::string message;  // in the error, when it fails
+        std::function<void(const fs::path&, const Result&)> check;
+    };
+    const std::string victim = "the victim's notes\n";
+    const std::vector<Case> cases = {
+        {"a file readable by all, replaced, becomes private", false,
+         [](const fs::path& d) {
+             WriteFile(d / "k.tbl", "old");
+             ::chmod((d / "k.tbl").c_str(), 0644);
+             return std::vector<std::string>{"newkey", "--force", (d / "k.tbl").string()};
+         },
+         0, "",
+         [](const fs::path& d, const Result&) {
+             EXPECT_TRUE(IsValidKey(ReadFile(d / "k.tbl")));
+             EXPECT_EQ(ModeOf(d / "k.tbl"), 0600u);
+         }},
+        {"without --force an existing file stays", false,
+         [](const fs::path& d) {
+             WriteFile(d / "k.tbl", "old");
+             return std::vector<std::string>{"newkey", (d / "k.tbl").string()};
+         },
+         1, "already exists",
+         [](const fs::path& d, const Result&) { EXPECT_EQ(ReadFile(d / "k.tbl"), "old"); }},
+        {"another user's link in a shared folder", true,
+         [&](const fs::path& d) {
+             WriteFile(d / "victim.txt", victim);
+             PlantLink((d / "victim.txt").string(), d / "shared/CODE.TBL", kOtherUser);
+             return std::vector<std::string>{"newkey", "--force", (d / "shared/CODE.TBL").string()};
+         },
+         1, "not followed",
+         [&](const fs::path& d, const Result&) {
+             EXPECT_EQ(ReadFile(d / "victim.txt"), victim);
+             EXPECT_TRUE(fs::is_symlink(d / "shared/CODE.TBL"));
+         }},
+        {"a link to standard output", false,
+         [](const fs::path& d) {
+             fs::create_symlink("/proc/self/fd/1", d / "out");
+             return std::vector<std::string>{"newkey", "--force", (d / "out").string()};
+         },
+         0, "",
+         [](const fs::path& d, const Result& r) {
+             EXPECT_TRUE(IsValidKey(r.out));
+             EXPECT_TRUE(fs::is_symlink(d / "out"));
+         }},
+        {"a dash is standard output", false,
+         [](const fs::path&) {
+             return std::vector<std::string>{"newkey", "-"};
+         },
+         0, "", [](const fs::path&, const Result& r) { EXPECT_TRUE(IsValidKey(r.out)); }},
+        {"a dangling link creates its file", false,
+         [](const fs::path& d) {
+             fs::create_symlink("made.tbl", d / "link.tbl");
+             return std::vector<std::string>{"newkey", (d / "link.tbl").string()};
+         },
+         0, "",
+         [](const fs::path& d, const Result&) {
+             EXPECT_TRUE(fs::is_symlink(d / "link.tbl"));
+             EXPECT_TRUE(IsValidKey(ReadFile(d / "made.tbl")));
+             EXPECT_EQ(ModeOf(d / "made.tbl"), 0600u);
+         }},
+        {"a device is written in place", false,
+         [](const fs::path& d) {
+             fs::create_symlink("/dev/null", d / "null");
+             return std::vector<std::string>{"newkey", "--force", (d / "null").string()};
+         },
+         0, "",
+         [](const fs::path& d, const Result&) {
+             EXPECT_TRUE(fs::is_symlink(d / "null"));
+             EXPECT_TRUE(fs::is_character_file("/dev/null"));
+         }},
+        {"a named pipe that nobody reads", false,
+         [](const fs::path& d) {
+             ::mkfifo((d / "fifo").c_str(), 0600);
+             return std::vector<std::string>{"newkey", "--force", (d / "fifo").string()};
+         },
+         1, "fifo: cannot write", nullptr},
+        {"a read-only file", false,
+         [](const fs::path& d) {
+             WriteFile(d / "k.tbl", "old");
+             ::chmod((d / "k.tbl").c_str(), 0400);
+             return std::vector<std::string>{"newkey", "--force", (d / "k.tbl").string()};
+         },
+         1, "read-only",
+         [](const fs::path& d, const Result&) { EXPECT_EQ(ReadFile(d / "k.tbl"), "old"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !Root()) continue;
+        const fs::path dir = CaseFolder();
+        const Result r = RunCli(c.setUp(dir));
+        if (c.status == 0) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+        } else {
+            ExpectError(r, c.status, c.message);
+        }
+        if (c.check) c.check(dir, r);
+        EXPECT_FALSE(HasTempFile(dir));
+        EXPECT_FALSE(HasTempFile(dir / "shared"));
+    }
+}
+
+TEST_F(CliSafety, NewKeyRefusesToPrintAKeyOnATerminal) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0) << std::strerror(errno);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    RunOptions options;
+    options.stdoutFile = ::ptsname(master);
+    ExpectError(RunCli({"newkey", "-"}, "", options), 1, "terminal");
+    ::close(master);
+}
+// ---------------------------------------------------------------------------------------------
+// Where --output writes
+
+TEST_F(CliSafety, OutputTargets) {
+    const std::string text = "こんにちは、world\n";
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        std::function<std::string(const fs::path&)> setUp;  // the output; the input is in.txt
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"the key file", false, [&](const fs::path&) { return m_key; }, 1, "is the key file"},
+        {"a link to the key file", false,
+         [&](const fs::path& d) {
+             fs::create_symlink(m_key, d / "link");
+             return (d / "link").string();
+         },
+         1, "is the key file"},
+        {"a hard link to the key file", false,
+         [&](const fs::path& d) {
+             fs::create_hard_link(m_key, d / "hard");
+             return (d / "hard").string();
+         },
+         1, "is the key file"},
+        {"the input itself", false, [](const fs::path& d) { return (d / "in.txt").string(); }, 0,
+         ""},
+        {"a new file in a folder whose name is not UTF-8", false,
+         [](const fs::path& d) {
+             fs::create_directory(d / "\xFF\xFE");
+             return (d / "\xFF\xFE" / "out.txt").string();
+         },
+         0, ""},
+        {"another user's link in a shared folder", true,
+         [](const fs::path& d) {
+             WriteFile(d / "victim.txt", "notes");
+             PlantLink((d / "victim.txt").string(), d / "shared/out.txt", kOtherUser);
+             return (d / "shared/out.txt").string();
+         },
+         1, "not followed"},
+    };
+    const Result expected = RunCli({"encipher", "--key", m_key}, text);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !Root()) continue;
+        const fs::path dir = CaseFolder();
+        WriteFile(dir / "in.txt", text);
+        const std::string output = c.setUp(dir);
+        const Result r =
+            RunCli({"encipher", "--key", m_key, (dir / "in.txt").string(), "--output", output});
+        if (c.status == 0) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(ReadFile(output), expected.out);
+        } else {
+            ExpectError(r, c.status, c.message);
+            EXPECT_EQ(ReadFile(dir / "in.txt"), text);
+        }
+        EXPECT_EQ(ReadFile(m_key), m_keyBytes);
+        if (fs::exists(dir / "victim.txt")) {
+            EXPECT_EQ(ReadFile(dir / "victim.txt"), "notes");
+        }
+        EXPECT_FALSE(HasTempFile(dir));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closed and failing standard streams
+
+TEST_F(CliSafety, ClosedAndFailingStandardStreams) {
+    const std::string in = (m_dir / "in.txt").string();
+    const std::string out = (m_dir / "out.txt").string();
+    WriteFile(in, "かな");
+    const Result cipher = RunCli({"encipher", "--key", m_key, in});
+    ASSERT_EQ(cipher.status, 0);
+    RunOptions noInput, noOutput, fullOutput;
+    noInput.closeStdin = true;
+    noOutput.closeStdout = true;
+    fullOutput.stdoutFile = "/dev/full";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        RunOptions options;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"input from a closed standard input",
+         {"encipher", "--key", m_key, "--output", out},
+         noInput,
+         1,
+         "standard input is closed"},
+        {"an input file while standard input is closed",
+         {"encipher", "--key", m_key, in, "--output", out},
+         noInput,
+         0,
+         ""},
+        {"output to a closed standard output",
+         {"encipher", "--key", m_key, in},
+         noOutput,
+         1,
+         "standard output is closed"},
+        {"a key to a closed standard output", {"newkey", "-"}, noOutput, 1, "closed"},
+        {"help to a closed standard output", {"--help"}, noOutput, 1, "closed"},
+        {"help to a full disk", {"--help"}, fullOutput, 1, "No space left on device"},
+        {"help of a command to a full disk",
+         {"encipher", "--help"},
+         fullOutput,
+         1,
+         "No space left on device"},
+        {"version to a closed standard output", {"--version"}, noOutput, 1, "closed"},
+        {"version to a full disk", {"--version"}, fullOutput, 1, "No space left on device"},
+        {"checkkey to a full disk", {"checkkey", m_key}, fullOutput, 1, "No space left"},
+        {"a conversion to a full disk",
+         {"encipher", "--key", m_key, in},
+         fullOutput,
+         1,
+         "No space left"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(out);
+        const Result r = RunCli(c.args, "", c.options);
+        if (c.status == 0) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(ReadFile(out), cipher.out);
+        } else {
+            ExpectError(r, c.status, c.message);
+            EXPECT_FALSE(fs::exists(out));
+        }
+        EXPECT_FALSE(HasTempFile(m_dir));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading keys
+
+TEST_F(CliSafety, KeysFromPipesThatNobodyWritesAreGivenUp) {
+    const std::string fifo = (m_dir / "fifo.tbl").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto start = Clock::now();
+    // Both at once, so that the test waits once.
+    Child check({"checkkey", fifo});
+    Child convert({"encipher", "--key", fifo, "--output", (m_dir / "out.txt").string()});
+    const Result checked = check.Finish();
+    const Result converted = convert.Finish("text");
+    const auto took = Clock::now() - start;
+    ExpectError(checked, 1, fifo + ": nothing was written to the pipe within 3 seconds");
+    ExpectError(converted, 1, "gave up");
+    EXPECT_GE(took, std::chrono::milliseconds(2500));
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_FALSE(fs::exists(m_dir / "out.txt"));
+}
+
+TEST_F(CliSafety, KeysFromPipesWithAWriterAreRead) {
+    const std::string fifo = (m_dir / "fifo.tbl").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto delay : {std::chrono::milliseconds(0), std::chrono::milliseconds(500)}) {
+        std::thread writer([&] {
+            std::this_thread::sleep_for(delay);
+            WriteFile(fifo, m_keyBytes);
+        });
+        const Result r = RunCli({"checkkey", fifo});
+        writer.join();
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.rfind(fifo + ": valid key", 0), 0u) << r.out;
+    }
+}
+
+TEST_F(CliSafety, KeysThatAreNoRegularFile) {
+    ExpectError(RunCli({"checkkey", "/dev/null"}), 1, "/dev/null: is a device");
+    ExpectError(RunCli({"encipher", "--key", m_dir.string()}, "text"), 1, "is a folder");
+}
+
+TEST_F(CliSafety, CheckKeyTellsHowManyCharactersStayReadable) {
+    CCodeTable table;
+    ASSERT_TRUE(ReadKeyFile(m_key, table).ok());
+    // A key without fixed points says nothing of them.
+    for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k) {
+        if (table.m_bytePairs[k].cipher != table.m_bytePairs[k].plain) continue;
+        std::swap(table.m_bytePairs[k].cipher, table.m_bytePairs[(k + 1) % 96].cipher);
+    }
+    for (int k = 0; k < CCodeTable::WORD_PAIR_COUNT; ++k) {
+        if (table.m_wordPairs[k].cipher != table.m_wordPairs[k].plain) continue;
+        std::swap(table.m_wordPairs[k].cipher, table.m_wordPairs[(k + 1) % 278].cipher);
+    }
+    ASSERT_EQ(CountFixedPoints(table), 0);
+    const std::string path = (m_dir / "k.tbl").string();
+    ASSERT_TRUE(WriteKeyFile(path, table).ok());
+    Result r = RunCli({"checkkey", path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, path + ": valid key\n");
+
+    // Three that stay.
+    for (const int k : {0, 50}) {
+        const std::uint8_t plain = table.m_bytePairs[k].plain;
+        for (auto& pair : table.m_bytePairs)
+            if (pair.cipher == plain) pair.cipher = table.m_bytePairs[k].cipher;
+        table.m_bytePairs[k].cipher = plain;
+    }
+    const std::uint32_t plain = table.m_wordPairs[200].plain;
+    for (auto& pair : table.m_wordPairs)
+        if (pair.cipher == plain) pair.cipher = table.m_wordPairs[200].cipher;
+    table.m_wordPairs[200].cipher = plain;
+    const int fixed = CountFixedPoints(table);
+    ASSERT_GE(fixed, 3);
+    ASSERT_TRUE(WriteKeyFile(path, table).ok());
+    r = RunCli({"checkkey", path});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, path + ": valid key; " + std::to_string(fixed) +
+                         " of its 374 characters map to themselves and stay readable\n");
+
+    // Every one: loud, and not a usable key.
+    for (auto& pair : table.m_bytePairs) pair.cipher = pair.plain;
+    for (auto& pair : table.m_wordPairs) pair.cipher = pair.plain;
+    ASSERT_TRUE(WriteKeyFile(path, table).ok());
+    r = RunCli({"checkkey", path});
+    ExpectError(r, 1, "WARNING: " + path + " maps every character to itself");
+    EXPECT_EQ(r.out, "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Kills at random moments
+
+// After any kill, the target is the old file or a whole new one, and no other file is left:
+// the writes go to unnamed files that vanish with the process. A replace needs a name for an
+// instant, between linking the finished file and renaming it over the target; SIGKILL there
+// leaves that one file, whole and private, which is counted rather than failed.
+TEST_F(CliSafety, KillsAtRandomMomentsLeaveTheOldFileOrTheNewOne) {
+    const std::string input(600 * 1024, 'a');
+    const Result cipher = RunCli({"encipher", "--key", m_key, "--encoding", "cp932"}, input);
+    ASSERT_EQ(cipher.status, 0);
+    struct Scenario {
+        const char* name;
+        bool replace;  // an old file stands at the name
+        bool convert;  // --output of a conversion, else newkey
+        bool named;    // the temporary files of file systems without unnamed ones
+    };
+    const Scenario scenarios[] = {
+        {"newkey", false, false, false},
+        {"newkey --force", true, false, false},
+        {"encipher --output", true, true, false},
+        {"newkey, named", false, false, true},
+        {"newkey --force, named", true, false, true},
+        {"encipher --output, named", true, true, true},
+    };
+    // How long an uninterrupted run takes, so that the kills fall across the whole of one.
+    const auto argsOf = [&](const Scenario& s, const fs::path& target) {
+        std::vector<std::string> args =
+            s.convert
+                ? std::vector<std::string>{"encipher", "--key",    m_key,          "--encoding",
+                                           "cp932",    "--output", target.string()}
+                : std::vector<std::string>{"newkey", target.string()};
+        if (s.replace && !s.convert) args.insert(args.begin() + 1, "--force");
+        return args;
+    };
+    std::vector<int> spanUs;
+    for (const Scenario& s : scenarios) {
+        const fs::path dir = m_dir / "timing";
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        const fs::path target = dir / "target";
+        if (s.replace) WriteFile(target, "old");
+        RunOptions options;
+        if (s.named) options.environment.push_back("KAKUREN_NO_O_TMPFILE=1");
+        const auto start = Clock::now();
+        const Result r = RunCli(argsOf(s, target), s.convert ? input : "", options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        spanUs.push_back(static_cast<int>(
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count() *
+            5 / 4));
+    }
+    std::mt19937 random(2024);
+    int runs = 0, strays = 0, oldLeft = 0, newLeft = 0;
+    const auto budget = Clock::now() + std::chrono::seconds(8);
+    for (int round = 0; round < 10 && Clock::now() < budget; ++round) {
+        for (const Scenario& s : scenarios) {
+            for (const int signal : {SIGKILL, SIGTERM, SIGINT}) {
+                // A named file cannot survive SIGKILL; that is what the unnamed ones are for.
+                if (s.named && signal == SIGKILL) continue;
+                SCOPED_TRACE(std::string(s.name) + ", signal " + std::to_string(signal));
+                const fs::path dir = m_dir / "kill";
+                fs::remove_all(dir);
+                fs::create_directory(dir);
+                const fs::path target = dir / (s.convert ? "out.txt" : "CODE.TBL");
+                const std::string old = s.convert ? "the old content" : m_keyBytes;
+                if (s.replace) WriteFile(target, old);
+                RunOptions options;
+                if (s.named) options.environment.push_back("KAKUREN_NO_O_TMPFILE=1");
+                const auto start = Clock::now();
+                Child child(argsOf(s, target), options);
+                if (s.convert) child.Feed(input);
+                const int span = spanUs[static_cast<std::size_t>(&s - scenarios)];
+                std::this_thread::sleep_until(
+                    start +
+                    std::chrono::microseconds(std::uniform_int_distribution<int>(0, span)(random)));
+                child.Kill(signal);
+                ++runs;
+
+                std::set<std::string> names = Names(dir);
+                for (auto it = names.begin(); it != names.end();) {
+                    const bool stray = it->rfind(".kakuren-", 0) == 0 && signal == SIGKILL &&
+                                       s.replace && !s.named;
+                    if (!stray) {
+                        ++it;
+                        continue;
+                    }
+                    ++strays;
+                    const fs::path path = dir / *it;
+                    EXPECT_EQ(ModeOf(path), s.convert ? ModeOf(target) : 0600u);
+                    EXPECT_EQ(ReadFile(path), s.convert ? cipher.out : ReadFile(path));
+                    if (!s.convert) {
+                        EXPECT_TRUE(IsValidKey(ReadFile(path)));
+                    }
+                    it = names.erase(it);
+                }
+                if (!s.replace && names.empty()) {  // killed before the key was whole
+                    ++oldLeft;
+                    continue;
+                }
+                ASSERT_EQ(names, std::set<std::string>{target.filename()});
+                const std::string now = ReadFile(target);
+                ++(now == old ? oldLeft : newLeft);
+                if (s.convert) {
+                    EXPECT_TRUE(now == old || now == cipher.out) << now.size() << " bytes";
+                } else {
+                    EXPECT_TRUE(now == old || IsValidKey(now));
+                    if (now != old) {
+                        EXPECT_EQ(ModeOf(target), 0600u);
+                    }
+                }
+            }
+        }
+    }
+    std::printf("%d kills: %d left the old state, %d the new file, %d a named copy\n", runs,
+                oldLeft, newLeft, strays);
+    EXPECT_GE(runs, 50);
+    // The moments fall on both sides of the commit, or the test proves little.
+    EXPECT_GT(oldLeft, 0);
+    EXPECT_GT(newLeft, 0);
+}
+
+}  // namespace
+}  // namespace kakuren
