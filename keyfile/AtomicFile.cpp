@@ -132,7 +132,11 @@ bool AtomicFile::OpenDirect() {
     if (st.st_dev != m_target.st.st_dev || st.st_ino != m_target.st.st_ino) return Fail(EAGAIN);
     const int status = ::fcntl(fd.get(), F_GETFL);
     if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return Fail(errno);
-    if (S_ISREG(st.st_mode) && ::ftruncate(fd.get(), 0) != 0) return Fail(errno);
+    if (S_ISREG(st.st_mode)) {
+        if (::ftruncate(fd.get(), 0) != 0) return Fail(errno);
+        if (!m_options.keepMode && ::fchmod(fd.get(), m_options.newFileMode) != 0)
+            return Fail(errno);
+    }
     m_fd = fd.Release();
     m_direct = true;
     return true;

@@ -113,6 +113,7 @@ std::string DescribeEnglish(const KeyFileStatus& s, const std::string& path) {
         case Code::ReadOnly:
             return path + ": the file is read-only; it was not replaced";
         case Code::WriteFailed:
+            if (s.osError == ENXIO) return path + ": cannot write: nothing reads the pipe";
             return path + ": cannot write: " + std::strerror(s.osError);
         case Code::NotRegularFile:
             return path + ": is " + EnglishKind(s.fileType) +

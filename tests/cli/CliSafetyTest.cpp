@@ -169,7 +169,7 @@ TEST_F(CliSafety, NewKeyTargets) {
              ::mkfifo((d / "fifo").c_str(), 0600);
              return std::vector<std::string>{"newkey", "--force", (d / "fifo").string()};
          },
-         1, "fifo: cannot write", nullptr},
+         1, "fifo: cannot write: nothing reads the pipe", nullptr},
         {"a read-only file", false,
          [](const fs::path& d) {
              WriteFile(d / "k.tbl", "old");
