@@ -8,7 +8,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 case $seconds in
-  '' | *[!0-9]*) echo "usage: $0 [SECONDS]" >&2; exit 2 ;;
+  '' | *[!0-9]* | 0) echo "usage: $0 [SECONDS], SECONDS at least 1" >&2; exit 2 ;;
 esac
 targets=(key_file text_converter codec cli_stream)
 build=$top/build-fuzz
@@ -27,9 +27,13 @@ for p in clang cmake ninja-build libgtest-dev libgmock-dev; do
 done
 [ ${#missing[@]} -eq 0 ] || install "${missing[@]}"
 
-# libFuzzer's runtime comes in a package of its own, named after clang's major version.
+# Temporary folders go with the script, also when it is interrupted.
 probe=$(mktemp -d)
-trap 'rm -rf "$probe"' EXIT
+work=""
+trap 'rm -rf "$probe" ${work:+"$work"}' EXIT
+trap 'exit 1' HUP INT TERM
+
+# libFuzzer's runtime comes in a package of its own, named after clang's major version.
 echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' \
   >"$probe/probe.cpp"
 if ! clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" \
@@ -43,7 +47,6 @@ cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 # The runs work on copies, so that the committed seeds never change.
 work=$(mktemp -d)
-trap 'rm -rf "$probe" "$work"' EXIT
 mkdir -p "$build/artifacts" "$build/logs"
 failed=()
 for t in "${targets[@]}"; do
@@ -53,7 +56,7 @@ for t in "${targets[@]}"; do
   if UBSAN_OPTIONS=print_stacktrace=1 "$build/fuzz/fuzz_$t" -max_total_time="$seconds" \
     -timeout=30 -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" \
     "$work/$t" >"$log" 2>&1; then
-    grep -E '^#[0-9]+.*DONE|^stat::number_of_executed_units|^Done ' "$log" || true
+    grep -E '^#[0-9]+.*DONE|^stat::number_of_executed_units' "$log" || true
   else
     failed+=("$t")
     tail -n 40 "$log"
