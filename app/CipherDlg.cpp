@@ -1,6 +1,7 @@
 #include "CipherDlg.h"
 
-#include <QDir>
+#include <QFile>
+#include <filesystem>
 
 #include "AboutDlg.h"
 #include "PaneText.h"
@@ -14,7 +15,9 @@ CCipherDlg::CCipherDlg(QWidget* parent)
       m_hIcon(platform::LoadIcon(IDR_MAINFRAME)),
       m_hIconRight(platform::LoadIcon(IDI_RIGHT)),
       m_hIconLeft(platform::LoadIcon(IDI_LEFT)),
-      m_defaultKeyPath(QDir::current().absoluteFilePath(platform::LoadString(IDS_KEY_FILE_NAME))) {
+      m_defaultKeyPath((std::filesystem::current_path() /
+                        QFile::encodeName(platform::LoadString(IDS_KEY_FILE_NAME)).toStdString())
+                           .string()) {
     // Message map
     OnCommand(ID_KEY_NEW, &CCipherDlg::OnKeyNew);
     OnCommand(IDC_BUTTON_RIGHT, &CCipherDlg::ConvertLeftToRight);
@@ -99,6 +102,7 @@ void CCipherDlg::Convert(const QString& source, QString& destination, ConvertDir
         UpdateData(false);
         return;
     }
+    // A conversion that fails leaves both panes as they are.
     destination = ConvertPaneText(m_codeTable, source, direction);
     UpdateData(false);
 }

@@ -3,10 +3,12 @@
 
 #include <QIcon>
 #include <QString>
+#include <string>
 
 #include "CodeTable.h"
 #include "ConvertText.h"
 #include "Dialog.h"
+#include "RandomSource.h"
 #include "resource.h"
 
 class CCipherDlg : public CDialog {
@@ -15,7 +17,9 @@ public:
 
     // For tests and the key commands: the one key of the program.
     const kakuren::CCodeTable& codeTable() const { return m_codeTable; }
-    const QString& defaultKeyPath() const { return m_defaultKeyPath; }
+    const std::string& defaultKeyPath() const { return m_defaultKeyPath; }
+    // Tests make key generation fail through this; null is the system's random source.
+    void SetRandomSourceForTesting(kakuren::RandomSource15* random) { m_random = random; }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -40,7 +44,7 @@ private:
     // Key files: the default one, or one the user picks. Failures reach the user in words and
     // leave the key in force as it was.
     bool LoadKey(bool useDefaultName);
-    bool SaveKey(bool useDefaultName);
+    bool SaveKey(bool useDefaultName, bool keepBackup = false);
 
     kakuren::CCodeTable m_codeTable;
     CEdit m_editLeft;
@@ -52,6 +56,8 @@ private:
     QIcon m_hIcon;
     QIcon m_hIconRight;
     QIcon m_hIconLeft;
-    // "CODE.TBL" in the folder the program started in; no dialog moves it.
-    QString m_defaultKeyPath;
+    // "CODE.TBL" in the folder the program started in, as the system's bytes (the folder's
+    // name need not be UTF-8); no dialog moves it.
+    std::string m_defaultKeyPath;
+    kakuren::RandomSource15* m_random = nullptr;
 };

@@ -1,8 +1,9 @@
 // The Key menu: make a new key, read one from a file, write the key in force to a file.
-#include <QFileInfo>
+#include <sys/stat.h>
 
 #include "CipherDlg.h"
 #include "FileDialog.h"
+#include "FileNames.h"
 #include "KeyFile.h"
 #include "PictureDlg.h"
 #include "Resources.h"
@@ -10,47 +11,73 @@
 
 namespace {
 
-QString AskKeyFileName(bool forOpen) {
+std::string AskKeyFileName(bool forOpen) {
     CFileDialog dlg(forOpen, QString(), platform::LoadString(IDS_KEY_FILE_NAME),
                     OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
     if (dlg.DoModal() == IDCANCEL) return {};
-    return dlg.GetPathName();
+    return platform::FileNameBytes(dlg.GetPathName());
 }
 
-void ReportKeyFileError(const kakuren::KeyFileStatus& status, const QString& path) {
-    AfxMessageBox(QString::fromStdString(kakuren::DescribeJapanese(status, path.toStdString())),
-                  MB_OK | MB_ICONSTOP);
+QString KeyFileError(const kakuren::KeyFileStatus& status, const std::string& path) {
+    return QString::fromStdString(
+        kakuren::DescribeJapanese(status, platform::DisplayName(path).toStdString()));
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
 
 bool CCipherDlg::LoadKey(bool useDefaultName) {
-    const QString path = useDefaultName ? m_defaultKeyPath : AskKeyFileName(true);
-    if (path.isEmpty()) return false;
+    const std::string path = useDefaultName ? m_defaultKeyPath : AskKeyFileName(true);
+    if (path.empty()) return false;
     // No key file where the program starts is the ordinary first run, not an error.
-    if (useDefaultName && !QFileInfo::exists(path)) return false;
-    const kakuren::KeyFileStatus status = kakuren::ReadKeyFile(path.toStdString(), m_codeTable);
-    if (!status.ok()) ReportKeyFileError(status, path);
+    if (useDefaultName && !Exists(path)) return false;
+    // Only a regular file, opened so that a named pipe or a device can never stall the window.
+    const kakuren::KeyFileStatus status =
+        kakuren::ReadKeyFile(path, m_codeTable, kakuren::KeyReadMode::RegularFileOnly);
+    if (!status.ok()) AfxMessageBox(KeyFileError(status, path), MB_OK | MB_ICONSTOP);
     return status.ok();
 }
 
-bool CCipherDlg::SaveKey(bool useDefaultName) {
-    const QString path = useDefaultName ? m_defaultKeyPath : AskKeyFileName(false);
-    if (path.isEmpty()) return false;
-    const kakuren::KeyFileStatus status = kakuren::WriteKeyFile(path.toStdString(), m_codeTable);
-    if (!status.ok()) ReportKeyFileError(status, path);
-    return status.ok();
+bool CCipherDlg::SaveKey(bool useDefaultName, bool keepBackup) {
+    const std::string path = useDefaultName ? m_defaultKeyPath : AskKeyFileName(false);
+    if (path.empty()) return false;
+    kakuren::KeyWriteOptions options;
+    options.keepBackup = keepBackup;
+    const kakuren::KeyFileStatus status = kakuren::WriteKeyFile(path, m_codeTable, options);
+    if (status.ok()) return true;
+    QString message = KeyFileError(status, path);
+    if (keepBackup) {
+        message += QStringLiteral(
+            "\n\n新しい鍵は使える状態ですが、まだどこにも保存されていません。"
+            "［鍵］メニューの「鍵を保存する」で保存できます。");
+    }
+    AfxMessageBox(message, MB_OK | MB_ICONSTOP);
+    return false;
 }
 
 void CCipherDlg::OnKeyNew() {
-    m_codeTable.GenerateKey();
+    // Made apart and put in force only when whole: a failing random source leaves the key in
+    // force as it was.
+    kakuren::CCodeTable fresh;
+    if (m_random != nullptr) {
+        fresh.GenerateKey(*m_random);
+    } else {
+        fresh.GenerateKey();
+    }
+    m_codeTable.m_bytePairs = fresh.m_bytePairs;
+    m_codeTable.m_wordPairs = fresh.m_wordPairs;
 
     CKeyMakingDlg dlgMaking;
     dlgMaking.DoModal();
 
-    // A key that could not be stored is reported in place of the picture that says it was
-    // made; it stays in force so that 鍵を保存する can store it elsewhere.
-    if (!SaveKey(true)) return;
+    // The key it replaces stays beside it as CODE.TBL.bak, so that messages made with it can
+    // still be read. A key that could not be stored is reported in place of the picture that
+    // says it was made; it stays in force so that 鍵を保存する can store it elsewhere.
+    if (!SaveKey(true, true)) return;
 
     CKeyMadeDlg dlgMade;
     dlgMade.DoModal();

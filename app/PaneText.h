@@ -8,3 +8,9 @@
 
 QString ConvertPaneText(const kakuren::CCodeTable& table, const QString& text,
                         kakuren::ConvertDirection direction);
+
+// Tests put a conversion here that fails as the codec does when code page 932 is missing, to
+// see the window survive it; null restores the real one.
+using PaneConverter = QString (*)(const kakuren::CCodeTable&, const QString&,
+                                  kakuren::ConvertDirection);
+void SetPaneConverterForTesting(PaneConverter converter);

@@ -31,5 +31,7 @@ constexpr UINT SC_CLOSE = 0xF060;
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_SEPARATOR = 0x0800;
 
-// String of the framework's own: shown when help cannot be opened.
+// Strings of the framework's own: shown when help cannot be opened, and when a command fails
+// (followed by the reason).
 constexpr int AFX_IDP_FAILED_TO_LAUNCH_HELP = 61703;
+constexpr int AFX_IDP_COMMAND_FAILURE = 61704;

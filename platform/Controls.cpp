@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QVariant>
 
 #include "Dialog.h"
@@ -63,6 +64,11 @@ void DDX_Text(CDataExchange* pDX, int id, QString& value) {
     if (pDX->m_bSaveAndValidate) {
         value = edit->toPlainText();
     } else if (edit->toPlainText() != value) {
-        edit->setPlainText(value);
+        // One step of the pane's own undo history, so that Ctrl+Z brings back what it held.
+        QTextCursor cursor(edit->document());
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(value);
+        cursor.endEditBlock();
     }
 }

@@ -14,6 +14,8 @@
 #include <QShortcut>
 #include <QTimerEvent>
 
+#include "CommandGuard.h"
+#include "FocusKeeper.h"
 #include "Help.h"
 #include "Resources.h"
 #include "WinApp.h"
@@ -179,6 +181,7 @@ int CDialog::DoModal() {
             : nullptr;
     m_ended = false;
     m_result = IDCANCEL;
+    platform::FocusKeeper focus;
     const BOOL focusFirst = OnInitDialog();
     CenterWindow(owner);
     if (owner) owner->setEnabled(false);
@@ -207,6 +210,7 @@ int CDialog::DoModal() {
         owner->setEnabled(true);
         owner->activateWindow();
     }
+    focus.Restore();
     return m_result;
 }
 
@@ -239,6 +243,12 @@ void CDialog::OnCancel() {
 void CDialog::OnDestroy() {}
 
 bool CDialog::SendCommand(int id) {
+    bool ran = false;
+    platform::GuardCommand([&] { ran = RouteCommand(id); });
+    return ran;
+}
+
+bool CDialog::RouteCommand(int id) {
     for (const auto& [entry, handler] : m_messageMap) {
         if (entry == id) {
             handler();
@@ -258,7 +268,7 @@ bool CDialog::SendCommand(int id) {
 }
 
 void CDialog::SendSysCommand(UINT id) {
-    OnSysCommand(id, 0);
+    platform::GuardCommand([&] { OnSysCommand(id, 0); });
 }
 
 void CDialog::OnSysCommand(UINT id, long /*lParam*/) {

@@ -83,6 +83,7 @@ private:
     void BuildControls(QWidget* client);
     void CenterWindow(QWidget* owner);
     void ShowSystemMenu();
+    bool RouteCommand(int id);
 
     int m_templateId;
     platform::DialogTemplate m_template;

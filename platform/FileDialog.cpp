@@ -1,15 +1,17 @@
 #include "FileDialog.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileDialog>
+
+#include "FileNames.h"
+#include "FocusKeeper.h"
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const QString& /*defaultExtension*/,
                          const QString& fileName, UINT flags, const QString& /*filter*/)
     : m_open(openFileDialog), m_fileName(fileName), m_flags(flags) {}
 
 int CFileDialog::DoModal() {
-    QFileDialog dialog(QApplication::activeWindow(), QString(), QDir::currentPath());
+    QFileDialog dialog(QApplication::activeWindow(), QString(), platform::CurrentFolder());
     dialog.setObjectName(QStringLiteral("CFileDialog"));
     // Qt's own dialog everywhere, so that it looks and behaves the same on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -18,7 +20,10 @@ int CFileDialog::DoModal() {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, (m_flags & OFN_OVERWRITEPROMPT) == 0);
     dialog.selectFile(m_fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
+    platform::FocusKeeper focus;
+    const int result = dialog.exec();
+    focus.Restore();
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
     m_pathName = dialog.selectedFiles().constFirst();
     return IDOK;
 }

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <csignal>
 
 #include "Dialog.h"
+#include "FocusKeeper.h"
 #include "Resources.h"
 
 namespace {
@@ -36,7 +38,18 @@ void CWinApp::WinHelp(unsigned long data, UINT command) {
     if (m_pMainWnd != nullptr) m_pMainWnd->WinHelp(data, command);
 }
 
+namespace platform {
+
+void InstallProcessDefaults() {
+    // A write over the file-size limit is then an error the writer reports, like a full disk,
+    // instead of a signal that ends the program with the user's text in it.
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace platform
+
 int AfxWinMain(int argc, char** argv) {
+    platform::InstallProcessDefaults();
     QApplication application(argc, argv);
     platform::InstallFontSubstitutes();
     if (g_app != nullptr) g_app->InitInstance();
@@ -58,6 +71,8 @@ int AfxMessageBox(const QString& text, UINT type, UINT /*helpContext*/) {
     QMessageBox box(icon, QApplication::applicationName(), text, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("AfxMessageBox"));
+    platform::FocusKeeper focus;
     box.exec();
+    focus.Restore();
     return IDOK;
 }

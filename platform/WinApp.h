@@ -41,5 +41,10 @@ CWinApp* AfxGetApp();
 // The program's entry: sets up Qt, then runs the application object's start-up.
 int AfxWinMain(int argc, char** argv);
 
+namespace platform {
+// What the process needs before any window: signal dispositions. AfxWinMain calls it.
+void InstallProcessDefaults();
+}  // namespace platform
+
 // A message box captioned with the program's name. MB_OK alone shows the exclamation icon.
 int AfxMessageBox(const QString& text, UINT type = MB_OK, UINT helpContext = 0);

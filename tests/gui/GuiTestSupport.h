@@ -102,6 +102,7 @@ QString Expected(const kakuren::CCodeTable& table, const QString& text, bool toC
 #define KAKUREN_GUI_TEST_MAIN(TestClass)        \
     int main(int argc, char** argv) {           \
         guitest::PrepareEnvironment();          \
+        platform::InstallProcessDefaults();     \
         QApplication application(argc, argv);   \
         platform::InstallFontSubstitutes();     \
         CCipherApp theApp;                      \

@@ -53,7 +53,7 @@ Outcome RunKeyCommand(
         out.right = Pane(dlg, 1000)->toPlainText();
         out.key = guitest::KeyBytesOf(dlg.codeTable());
         out.hasKey = dlg.codeTable().HasKey();
-        out.defaultKeyPath = dlg.defaultKeyPath();
+        out.defaultKeyPath = QFile::decodeName(QByteArray::fromStdString(dlg.defaultKeyPath()));
     });
     return out;
 }
@@ -426,7 +426,7 @@ private slots:
         QString defaultAfter;
         QString workingAfter;
         RunMainWindow(dlg, [&] {
-            defaultBefore = dlg.defaultKeyPath();
+            defaultBefore = QFile::decodeName(QByteArray::fromStdString(dlg.defaultKeyPath()));
             auto choose = [&](const QString& name) {
                 return [&, name](QWidget* window) {
                     if (auto* files = qobject_cast<QFileDialog*>(window))
@@ -443,7 +443,7 @@ private slots:
             keyAfterLoad = guitest::KeyBytesOf(dlg.codeTable());
             popups << Drive([&] { MenuAction(dlg, ID_KEY_NEW)->trigger(); });
             newKey = guitest::KeyBytesOf(dlg.codeTable());
-            defaultAfter = dlg.defaultKeyPath();
+            defaultAfter = QFile::decodeName(QByteArray::fromStdString(dlg.defaultKeyPath()));
             workingAfter = QDir::currentPath();
         });
         QCOMPARE(popups, (QStringList{"file save", "file open", "picture 145", "picture 146"}));

@@ -706,7 +706,7 @@ private slots:
         QTest::newRow("bad value") << "bad"
                                    << "は壊れています。" << false;
         QTest::newRow("folder") << "folder"
-                                << "を読み込めません。\nフォルダーです" << false;
+                                << "はフォルダーで、通常のファイルではありません。" << false;
     }
     void startUpReadsCodeTbl() {
         QFETCH(QString, content);

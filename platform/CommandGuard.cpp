@@ -1,0 +1,27 @@
+#include "CommandGuard.h"
+
+#include <QString>
+#include <exception>
+
+#include "Constants.h"
+#include "Resources.h"
+#include "WinApp.h"
+
+namespace platform {
+
+void GuardCommand(const std::function<void()>& command) {
+    QString reason;
+    try {
+        command();
+        return;
+    } catch (const std::exception& error) {
+        reason = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        reason = QStringLiteral("不明なエラー");
+    }
+    AfxMessageBox(LoadString(AFX_IDP_COMMAND_FAILURE) + QStringLiteral("\n\n（") + reason +
+                      QStringLiteral("）"),
+                  MB_OK | MB_ICONSTOP);
+}
+
+}  // namespace platform

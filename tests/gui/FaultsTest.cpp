@@ -1,0 +1,409 @@
+// The window under faults and everyday mistakes: failing commands, hostile key files, folders
+// whose names are not UTF-8, conversions undone, the old key kept, focus given back.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "CipherApp.h"
+#include "CipherDlg.h"
+#include "GuiTestSupport.h"
+#include "PaneText.h"
+#include "RandomSource.h"
+#include "Resources.h"
+
+using guitest::Drive;
+using guitest::MenuAction;
+using guitest::Pane;
+using guitest::RunMainWindow;
+
+namespace {
+
+const QString kLeft = QStringLiteral("ひらぶん\n漢字とカタカナ");
+const QString kRight = QStringLiteral("あんごうぶん");
+const QString kFailure = QStringLiteral(
+    "message(critical): "
+    "この操作を完了できませんでした。入力した文字と使っている鍵はそのままです。");
+const QString kNotSaved =
+    QStringLiteral("新しい鍵は使える状態ですが、まだどこにも保存されていません。");
+
+class FailingRandom final : public kakuren::RandomSource15 {
+public:
+    std::uint16_t Draw() override { throw std::runtime_error("getrandom: no entropy"); }
+};
+
+QString FailingCodec(const kakuren::CCodeTable&, const QString&, kakuren::ConvertDirection) {
+    throw std::runtime_error("iconv: no CP932");
+}
+
+// A file-size limit for as long as the object lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_old); }
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    bool m_set = false;
+};
+
+int ModeOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return -1;
+    return int(info.st_mode & 07777);
+}
+
+// By the system's bytes: Qt cannot name a file whose path is not UTF-8.
+QByteArray ReadBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return {};
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    return QByteArray::fromStdString(bytes);
+}
+
+QStringList FolderEntries(const QString& folder) {
+    return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden |
+                                  QDir::System);
+}
+
+}  // namespace
+
+class FaultsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<guitest::WorkingFolder> m_folder;
+    QByteArray m_startKey;
+
+    QString codeTbl() const { return m_folder->file(QStringLiteral("CODE.TBL")); }
+
+private slots:
+    void init() {
+        m_folder = std::make_unique<guitest::WorkingFolder>();
+        QVERIFY(m_folder->isValid());
+        m_startKey = guitest::NewKeyBytes();
+        QVERIFY(guitest::WriteFile(codeTbl(), m_startKey));
+    }
+    void cleanup() {
+        SetPaneConverterForTesting(nullptr);
+        m_folder.reset();
+    }
+
+    // A command that fails is reported; the program runs on with its panes, and everything but
+    // what the message says, as they were.
+    void failingCommands_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QStringList>("popups");  // each a prefix of what came up
+        QTest::addColumn<bool>("newKeyInForce");
+        QTest::newRow("random source, new key")
+            << "random" << ID_KEY_NEW << QStringList{kFailure} << false;
+        QTest::newRow("codec, left to right")
+            << "codec" << ID_CONVERT_RIGHT << QStringList{kFailure} << false;
+        QTest::newRow("codec, right to left")
+            << "codec" << IDC_BUTTON_LEFT << QStringList{kFailure} << false;
+        QTest::newRow("file-size limit, new key")
+            << "fsize" << ID_KEY_NEW
+            << QStringList{"picture 145", "message(critical): 鍵ファイル「"} << true;
+        QTest::newRow("file-size limit, save key")
+            << "fsize" << ID_KEY_SAVE << QStringList{"file save", "message(critical): 鍵ファイル「"}
+            << false;
+    }
+    void failingCommands() {
+        QFETCH(QString, fault);
+        QFETCH(int, command);
+        QFETCH(QStringList, popups);
+        QFETCH(bool, newKeyInForce);
+        FailingRandom failingRandom;
+        std::unique_ptr<FileSizeLimit> limit;
+        CCipherDlg dlg;
+        QStringList seen;
+        QString left;
+        QString right;
+        QByteArray key;
+        QString lastMessage;
+        RunMainWindow(dlg, [&] {
+            guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), kLeft);
+            guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), kRight);
+            if (fault == QLatin1String("random")) dlg.SetRandomSourceForTesting(&failingRandom);
+            if (fault == QLatin1String("codec")) SetPaneConverterForTesting(FailingCodec);
+            if (fault == QLatin1String("fsize")) limit = std::make_unique<FileSizeLimit>(100);
+            seen = Drive(
+                [&] {
+                    if (QAction* action = MenuAction(dlg, command)) {
+                        action->trigger();
+                    } else {
+                        QTest::mouseClick(guitest::Button(dlg, command), Qt::LeftButton);
+                    }
+                },
+                [&](QWidget* window) {
+                    if (qobject_cast<QFileDialog*>(window))
+                        return guitest::ChooseFile(window, QStringLiteral("saved.tbl"));
+                    if (auto* box = qobject_cast<QMessageBox*>(window)) lastMessage = box->text();
+                    guitest::CloseWindow(window);
+                });
+            limit.reset();
+            left = Pane(dlg, IDC_EDIT_LEFT)->toPlainText();
+            right = Pane(dlg, IDC_EDIT_RIGHT)->toPlainText();
+            key = guitest::KeyBytesOf(dlg.codeTable());
+        });
+        QVERIFY(dlg.isEnabled());
+        QCOMPARE(seen.size(), popups.size());
+        for (int i = 0; i < popups.size(); ++i)
+            QVERIFY2(seen[i].startsWith(popups[i]), qPrintable(seen[i]));
+        QCOMPARE(left, kLeft);
+        QCOMPARE(right, kRight);
+        if (newKeyInForce) {
+            QVERIFY(key != m_startKey);
+            QVERIFY2(lastMessage.contains(QStringLiteral("上限")), qPrintable(lastMessage));
+            QVERIFY2(lastMessage.contains(kNotSaved), qPrintable(lastMessage));
+        } else {
+            QCOMPARE(key, m_startKey);
+        }
+        // Nothing written, nothing left behind.
+        QCOMPARE(guitest::ReadFile(codeTbl()), m_startKey);
+        QCOMPARE(FolderEntries(m_folder->path()), QStringList{"CODE.TBL"});
+    }
+
+    // Each conversion is one step of the destination pane's undo history.
+    void conversionsCanBeUndone_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("destination");
+        QTest::newRow("left to right") << IDC_BUTTON_RIGHT << IDC_EDIT_RIGHT;
+        QTest::newRow("right to left") << IDC_BUTTON_LEFT << IDC_EDIT_LEFT;
+    }
+    void conversionsCanBeUndone() {
+        QFETCH(int, button);
+        QFETCH(int, destination);
+        CCipherDlg dlg;
+        QString before;
+        QString once;
+        QString twice;
+        QStringList undone;
+        QStringList redone;
+        RunMainWindow(dlg, [&] {
+            guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), kLeft);
+            guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), kRight);
+            QPlainTextEdit* pane = Pane(dlg, destination);
+            const int source = destination == IDC_EDIT_RIGHT ? IDC_EDIT_LEFT : IDC_EDIT_RIGHT;
+            before = pane->toPlainText();
+            QTest::mouseClick(guitest::Button(dlg, button), Qt::LeftButton);
+            once = pane->toPlainText();
+            // The source changes, so the second conversion is a second step.
+            guitest::TypeText(Pane(dlg, source), QStringLiteral("さ"));
+            QTest::mouseClick(guitest::Button(dlg, button), Qt::LeftButton);
+            twice = pane->toPlainText();
+            pane->setFocus();
+            QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+            undone << pane->toPlainText();
+            QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
+            undone << pane->toPlainText();
+            QTest::keyClick(pane, Qt::Key_Y, Qt::ControlModifier);
+            redone << pane->toPlainText();
+            QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            redone << pane->toPlainText();
+        });
+        QVERIFY(once != before);
+        QVERIFY(twice != once);
+        QCOMPARE(undone, (QStringList{once, before}));
+        QCOMPARE(redone, (QStringList{once, twice}));
+    }
+
+    // 新しい鍵を作る keeps the key it replaces as CODE.TBL.bak, private, one generation deep.
+    void newKeyKeepsThePreviousOne() {
+        QVERIFY(QFile::setPermissions(
+            codeTbl(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        const std::string bak = m_folder->file(QStringLiteral("CODE.TBL.bak")).toStdString();
+        CCipherDlg dlg;
+        QByteArray first;
+        QByteArray second;
+        QByteArray bakAfterFirst;
+        RunMainWindow(dlg, [&] {
+            Drive([&] { MenuAction(dlg, ID_KEY_NEW)->trigger(); });
+            first = guitest::KeyBytesOf(dlg.codeTable());
+            bakAfterFirst = ReadBytes(bak);
+            Drive([&] { MenuAction(dlg, ID_KEY_NEW)->trigger(); });
+            second = guitest::KeyBytesOf(dlg.codeTable());
+        });
+        QCOMPARE(bakAfterFirst, m_startKey);
+        QCOMPARE(ReadBytes(bak), first);
+        QCOMPARE(guitest::ReadFile(codeTbl()), second);
+        QCOMPARE(ModeOf(bak), 0600);
+        QCOMPARE(ModeOf(codeTbl().toStdString()), 0600);
+        QCOMPARE(FolderEntries(m_folder->path()), (QStringList{"CODE.TBL", "CODE.TBL.bak"}));
+    }
+
+    void noBackupWithoutAPreviousKey() {
+        QVERIFY(QFile::remove(codeTbl()));
+        CCipherDlg dlg;
+        RunMainWindow(dlg, [&] { Drive([&] { MenuAction(dlg, ID_KEY_NEW)->trigger(); }); });
+        QCOMPARE(FolderEntries(m_folder->path()), QStringList{"CODE.TBL"});
+    }
+
+    // Key files that are not regular files never stall the window; they are refused in words and
+    // the key in force stays.
+    void hostileKeyFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("atStart");  // CODE.TBL itself, else chosen in 鍵を交換する
+        QTest::addColumn<QString>("says");
+        QTest::newRow("named pipe at start") << "fifo" << true << "名前付きパイプ";
+        QTest::newRow("named pipe chosen") << "fifo" << false << "名前付きパイプ";
+        QTest::newRow("device at start") << "device" << true << "デバイス";
+        QTest::newRow("device chosen") << "device" << false << "デバイス";
+    }
+    void hostileKeyFiles() {
+        QFETCH(QString, kind);
+        QFETCH(bool, atStart);
+        QFETCH(QString, says);
+        const QString name = atStart ? QStringLiteral("CODE.TBL") : QStringLiteral("odd.tbl");
+        const std::string path = m_folder->file(name).toStdString();
+        if (atStart) QVERIFY(QFile::remove(codeTbl()));
+        if (kind == QLatin1String("fifo")) QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+        if (kind == QLatin1String("device")) QCOMPARE(::symlink("/dev/zero", path.c_str()), 0);
+
+        CCipherDlg dlg;
+        QStringList seen;
+        bool hasKey = false;
+        QByteArray key;
+        QElapsedTimer clock;
+        clock.start();
+        // The message at start-up comes up before the window shows; the inner Drive takes the
+        // windows of the load command.
+        const QStringList all = Drive(
+            [&] {
+                RunMainWindow(dlg, [&] {
+                    if (!atStart) {
+                        seen = Drive([&] { MenuAction(dlg, ID_KEY_LOAD)->trigger(); },
+                                     [&](QWidget* window) {
+                                         QPointer<QWidget> up(window);
+                                         if (qobject_cast<QFileDialog*>(window))
+                                             guitest::ChooseFile(window, name);
+                                         if (up && up->isVisible()) guitest::CloseWindow(window);
+                                     });
+                    }
+                    hasKey = dlg.codeTable().HasKey();
+                    key = guitest::KeyBytesOf(dlg.codeTable());
+                });
+            },
+            [](QWidget* window) {
+                if (qobject_cast<QMessageBox*>(window)) guitest::CloseWindow(window);
+            });
+        QVERIFY2(clock.elapsed() < 20000, "the window waited on the key file");
+        const QStringList messages =
+            (atStart ? all : seen).filter(QRegularExpression(QStringLiteral("^message")));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(says + QStringLiteral("で、通常のファイルではありません")),
+                 qPrintable(messages[0]));
+        if (atStart) {
+            QVERIFY(!hasKey);
+        } else {
+            QCOMPARE(key, m_startKey);
+        }
+    }
+
+    // A start folder whose name is not UTF-8 (as a foreign archive unpacks): its CODE.TBL is read,
+    // a new key is stored there, and a key saved through the dialog lands there too.
+    void startFolderWhoseNameIsNotUtf8() {
+        const std::string folder = m_folder->path().toStdString() + "/\x83\x4C\x81\x5B\xFF";
+        QCOMPARE(::mkdir(folder.c_str(), 0700), 0);
+        const std::string codeTbl = folder + "/CODE.TBL";
+        {
+            QFile file;
+            const int fd = ::open(codeTbl.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            QVERIFY(fd >= 0);
+            QVERIFY(file.open(fd, QIODevice::WriteOnly, QFile::AutoCloseHandle));
+            QCOMPARE(file.write(m_startKey), qint64(m_startKey.size()));
+        }
+        const std::filesystem::path previous = std::filesystem::current_path();
+        QCOMPARE(::chdir(folder.c_str()), 0);
+
+        CCipherDlg dlg;
+        QByteArray keyAtStart;
+        QByteArray newKey;
+        QStringList saving;
+        RunMainWindow(dlg, [&] {
+            keyAtStart = guitest::KeyBytesOf(dlg.codeTable());
+            Drive([&] { MenuAction(dlg, ID_KEY_NEW)->trigger(); });
+            newKey = guitest::KeyBytesOf(dlg.codeTable());
+            saving = Drive([&] { MenuAction(dlg, ID_KEY_SAVE)->trigger(); },
+                           [&](QWidget* window) {
+                               if (qobject_cast<QFileDialog*>(window))
+                                   return guitest::ChooseFile(window, QStringLiteral("saved.tbl"));
+                               guitest::CloseWindow(window);
+                           });
+        });
+        std::filesystem::current_path(previous);
+        const QByteArray saved = ReadBytes(folder + "/saved.tbl");
+        const QByteArray backup = ReadBytes(codeTbl + ".bak");
+        const QByteArray stored = ReadBytes(codeTbl);
+        std::filesystem::remove_all(folder);  // Qt could not
+        QCOMPARE(dlg.defaultKeyPath(), codeTbl);
+        QCOMPARE(keyAtStart, m_startKey);
+        QVERIFY(newKey != m_startKey);
+        QCOMPARE(stored, newKey);
+        QCOMPARE(backup, m_startKey);
+        QCOMPARE(saving, QStringList{"file save"});
+        QCOMPARE(saved, newKey);
+    }
+
+    // After a window that the command brought up, the focus is back in the pane the user was in.
+    void focusComesBack_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("pane");
+        QTest::addColumn<QString>("prepare");
+        QTest::newRow("About box, right pane") << ID_APP_ABOUT << IDC_EDIT_RIGHT << "";
+        QTest::newRow("key pictures, right pane") << ID_KEY_NEW << IDC_EDIT_RIGHT << "";
+        QTest::newRow("file dialog, right pane") << ID_KEY_LOAD << IDC_EDIT_RIGHT << "";
+        QTest::newRow("message box, right pane")
+            << ID_CONVERT_LEFT << IDC_EDIT_RIGHT << "empty right";
+        QTest::newRow("message box, left pane")
+            << ID_CONVERT_RIGHT << IDC_EDIT_LEFT << "empty left";
+    }
+    void focusComesBack() {
+        QFETCH(int, command);
+        QFETCH(int, pane);
+        QFETCH(QString, prepare);
+        CCipherDlg dlg;
+        QStringList seen;
+        int focusAfter = -1;
+        RunMainWindow(dlg, [&] {
+            if (prepare != QLatin1String("empty left"))
+                guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), kLeft);
+            if (prepare != QLatin1String("empty right"))
+                guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), kRight);
+            Pane(dlg, pane)->setFocus();
+            QTRY_COMPARE(GetDlgCtrlID(QApplication::focusWidget()), pane);
+            seen = Drive([&] { MenuAction(dlg, command)->trigger(); });
+            QTest::qWait(50);
+            focusAfter = GetDlgCtrlID(QApplication::focusWidget());
+        });
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(focusAfter, pane);
+    }
+};
+
+KAKUREN_GUI_TEST_MAIN(FaultsTest)
+#include "FaultsTest.moc"
