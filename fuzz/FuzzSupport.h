@@ -54,7 +54,7 @@ private:
     std::uint64_t m_state;
 };
 
-// Key generation's draws, taken from an InputRandom. Most are narrowed to the ranges where key
+// Key generation's draws, taken from an InputRandom. Half are narrowed to the ranges where key
 // generation accepts them, so that a key takes thousands of draws rather than hundreds of
 // thousands; key generation must make a valid key from any sequence of draws anyway.
 class InputRandomSource final : public RandomSource15 {
