@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Dialog.h"
-#include "resource.h"
+#include "app/resource.h"
+#include "platform/Dialog.h"
 
 class CAboutDlg : public CDialog {
 public:

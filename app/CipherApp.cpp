@@ -1,7 +1,7 @@
-#include "CipherApp.h"
+#include "app/CipherApp.h"
 
-#include "CipherDlg.h"
-#include "PictureDlg.h"
+#include "app/CipherDlg.h"
+#include "app/PictureDlg.h"
 
 CCipherApp::CCipherApp() {
     // Message map

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WinApp.h"
+#include "platform/WinApp.h"
 
 class CCipherApp : public CWinApp {
 public:

@@ -1,12 +1,12 @@
-#include "CipherDlg.h"
+#include "app/CipherDlg.h"
 
 #include <QFile>
 #include <filesystem>
 
-#include "AboutDlg.h"
-#include "PaneText.h"
-#include "Resources.h"
-#include "WinApp.h"
+#include "app/AboutDlg.h"
+#include "app/PaneText.h"
+#include "platform/Resources.h"
+#include "platform/WinApp.h"
 
 using kakuren::ConvertDirection;
 

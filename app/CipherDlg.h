@@ -5,11 +5,11 @@
 #include <QString>
 #include <string>
 
-#include "CodeTable.h"
-#include "ConvertText.h"
-#include "Dialog.h"
-#include "RandomSource.h"
-#include "resource.h"
+#include "app/resource.h"
+#include "core/CodeTable.h"
+#include "core/ConvertText.h"
+#include "core/RandomSource.h"
+#include "platform/Dialog.h"
 
 class CCipherDlg : public CDialog {
 public:

@@ -1,13 +1,13 @@
 // The Key menu: make a new key, read one from a file, write the key in force to a file.
 #include <sys/stat.h>
 
-#include "CipherDlg.h"
-#include "FileDialog.h"
-#include "FileNames.h"
-#include "KeyFile.h"
-#include "PictureDlg.h"
-#include "Resources.h"
-#include "WinApp.h"
+#include "app/CipherDlg.h"
+#include "app/PictureDlg.h"
+#include "keyfile/KeyFile.h"
+#include "platform/FileDialog.h"
+#include "platform/FileNames.h"
+#include "platform/Resources.h"
+#include "platform/WinApp.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "PaneText.h"
+#include "app/PaneText.h"
 
-#include "TextCodec.h"
+#include "codec/TextCodec.h"
 
 namespace {
 

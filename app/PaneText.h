@@ -3,8 +3,8 @@
 
 #include <QString>
 
-#include "CodeTable.h"
-#include "ConvertText.h"
+#include "core/CodeTable.h"
+#include "core/ConvertText.h"
 
 QString ConvertPaneText(const kakuren::CCodeTable& table, const QString& text,
                         kakuren::ConvertDirection direction);

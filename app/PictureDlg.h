@@ -1,8 +1,8 @@
 // The timed picture windows: each holds its caller for a moment while a picture shows.
 #pragma once
 
-#include "Dialog.h"
-#include "resource.h"
+#include "app/resource.h"
+#include "platform/Dialog.h"
 
 template <int TemplateId, unsigned Elapse>
 class CTimedPictureDlg : public CDialog {

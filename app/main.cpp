@@ -1,4 +1,4 @@
-#include "CipherApp.h"
+#include "app/CipherApp.h"
 
 CCipherApp theApp;
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "CodeTable.h"
-#include "ConvertText.h"
-#include "LinearConvert.h"
+#include "core/CodeTable.h"
+#include "core/ConvertText.h"
+#include "tests/support/LinearConvert.h"
 
 namespace {
 

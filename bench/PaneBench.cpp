@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "CipherApp.h"
-#include "CipherDlg.h"
-#include "KeyFile.h"
-#include "Resources.h"
-#include "WinApp.h"
-#include "resource.h"
+#include "app/CipherApp.h"
+#include "app/CipherDlg.h"
+#include "app/resource.h"
+#include "keyfile/KeyFile.h"
+#include "platform/Resources.h"
+#include "platform/WinApp.h"
 
 namespace {
 

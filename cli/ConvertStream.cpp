@@ -1,11 +1,11 @@
-#include "ConvertStream.h"
+#include "cli/ConvertStream.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "Utf8.h"
+#include "codec/Utf8.h"
 
 namespace kakuren::cli {
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "ConvertText.h"
-#include "Utf8Converter.h"
+#include "codec/Utf8Converter.h"
+#include "core/ConvertText.h"
 
 namespace kakuren::cli {
 

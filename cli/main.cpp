@@ -16,15 +16,15 @@
 #include <string_view>
 #include <vector>
 
-#include "AtomicFile.h"
-#include "ChunkSize.h"
-#include "CodeTable.h"
-#include "ConvertStream.h"
-#include "ConvertText.h"
-#include "Descriptor.h"
-#include "KeyFile.h"
-#include "TextCodec.h"
-#include "Utf8Converter.h"
+#include "cli/ChunkSize.h"
+#include "cli/ConvertStream.h"
+#include "codec/TextCodec.h"
+#include "codec/Utf8Converter.h"
+#include "core/CodeTable.h"
+#include "core/ConvertText.h"
+#include "keyfile/AtomicFile.h"
+#include "keyfile/Descriptor.h"
+#include "keyfile/KeyFile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "TextCodec.h"
+#include "codec/TextCodec.h"
 
 #include <iconv.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "Utf8.h"
+#include "codec/Utf8.h"
 
 namespace kakuren {
 

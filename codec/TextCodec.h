@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "CodeTable.h"
+#include "core/CodeTable.h"
 
 namespace kakuren {
 

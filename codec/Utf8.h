@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "CodeTable.h"
-#include "TextCodec.h"
+#include "codec/TextCodec.h"
+#include "core/CodeTable.h"
 
 namespace kakuren::utf8 {
 

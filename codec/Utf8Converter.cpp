@@ -1,8 +1,8 @@
-#include "Utf8Converter.h"
+#include "codec/Utf8Converter.h"
 
 #include <cstring>
 
-#include "Utf8.h"
+#include "codec/Utf8.h"
 
 namespace kakuren {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ConvertText.h"
-#include "TextCodec.h"
+#include "codec/TextCodec.h"
+#include "core/ConvertText.h"
 
 namespace kakuren {
 

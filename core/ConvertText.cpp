@@ -1,4 +1,4 @@
-#include "ConvertText.h"
+#include "core/ConvertText.h"
 
 namespace kakuren {
 

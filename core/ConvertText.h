@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "CodeTable.h"
+#include "core/CodeTable.h"
 
 namespace kakuren {
 

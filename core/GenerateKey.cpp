@@ -2,8 +2,8 @@
 // entry in table order, each entry taking the first acceptable draw.
 #include <vector>
 
-#include "CodeTable.h"
-#include "RandomSource.h"
+#include "core/CodeTable.h"
+#include "core/RandomSource.h"
 
 namespace kakuren {
 

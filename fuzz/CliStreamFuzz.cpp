@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ConvertStream.h"
 #include "FuzzSupport.h"
+#include "cli/ConvertStream.h"
 
 namespace {
 

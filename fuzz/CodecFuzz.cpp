@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "Utf8.h"
-#include "Utf8Converter.h"
+#include "codec/Utf8.h"
+#include "codec/Utf8Converter.h"
 
 namespace {
 

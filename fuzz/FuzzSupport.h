@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "CodeTable.h"
-#include "ConvertText.h"
-#include "RandomSource.h"
-#include "TextCodec.h"
+#include "codec/TextCodec.h"
+#include "core/CodeTable.h"
+#include "core/ConvertText.h"
+#include "core/RandomSource.h"
 
 namespace kakuren::fuzz {
 

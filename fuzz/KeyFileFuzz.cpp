@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "FuzzSupport.h"
-#include "KeyFile.h"
+#include "keyfile/KeyFile.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "LinearConvert.h"
+#include "tests/support/LinearConvert.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "AtomicFile.h"
+#include "keyfile/AtomicFile.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <string>
 
-#include "ResolvePath.h"
+#include "keyfile/ResolvePath.h"
 
 namespace kakuren {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "CodeTable.h"
+#include "core/CodeTable.h"
 
 namespace kakuren {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "KeyFile.h"
+#include "keyfile/KeyFile.h"
 
 namespace kakuren {
 

@@ -1,4 +1,4 @@
-#include "ResolvePath.h"
+#include "keyfile/ResolvePath.h"
 
 #include <fcntl.h>
 #include <sys/statfs.h>

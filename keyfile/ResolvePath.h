@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Descriptor.h"
+#include "keyfile/Descriptor.h"
 
 namespace kakuren {
 

@@ -1,11 +1,11 @@
-#include "CommandGuard.h"
+#include "platform/CommandGuard.h"
 
 #include <QString>
 #include <exception>
 
-#include "Constants.h"
-#include "Resources.h"
-#include "WinApp.h"
+#include "platform/Constants.h"
+#include "platform/Resources.h"
+#include "platform/WinApp.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "Controls.h"
+#include "platform/Controls.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -6,7 +6,7 @@
 #include <QTextCursor>
 #include <QVariant>
 
-#include "Dialog.h"
+#include "platform/Dialog.h"
 
 int GetDlgCtrlID(const QWidget* widget) {
     if (widget == nullptr) return -1;

@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QString>
 
-#include "Constants.h"
+#include "platform/Constants.h"
 
 class QPlainTextEdit;
 class QPushButton;

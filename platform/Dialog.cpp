@@ -1,4 +1,4 @@
-#include "Dialog.h"
+#include "platform/Dialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,11 +14,11 @@
 #include <QShortcut>
 #include <QTimerEvent>
 
-#include "CommandGuard.h"
-#include "FocusKeeper.h"
-#include "Help.h"
-#include "Resources.h"
-#include "WinApp.h"
+#include "platform/CommandGuard.h"
+#include "platform/FocusKeeper.h"
+#include "platform/Help.h"
+#include "platform/Resources.h"
+#include "platform/WinApp.h"
 
 void CMenu::AppendMenu(UINT flags, UINT id, const QString& text) {
     if (flags & MF_SEPARATOR) {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "Constants.h"
-#include "Controls.h"
-#include "DialogTemplate.h"
+#include "platform/Constants.h"
+#include "platform/Controls.h"
+#include "platform/DialogTemplate.h"
 
 class QEventLoop;
 class QMenu;

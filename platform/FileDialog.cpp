@@ -1,10 +1,10 @@
-#include "FileDialog.h"
+#include "platform/FileDialog.h"
 
 #include <QApplication>
 #include <QFileDialog>
 
-#include "FileNames.h"
-#include "FocusKeeper.h"
+#include "platform/FileNames.h"
+#include "platform/FocusKeeper.h"
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const QString& /*defaultExtension*/,
                          const QString& fileName, UINT flags, const QString& /*filter*/)

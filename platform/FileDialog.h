@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "Constants.h"
+#include "platform/Constants.h"
 
 constexpr UINT OFN_HIDEREADONLY = 0x0004;
 constexpr UINT OFN_OVERWRITEPROMPT = 0x0002;

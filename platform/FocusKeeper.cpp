@@ -1,9 +1,9 @@
-#include "FocusKeeper.h"
+#include "platform/FocusKeeper.h"
 
 #include <QApplication>
 
-#include "Dialog.h"
-#include "WinApp.h"
+#include "platform/Dialog.h"
+#include "platform/WinApp.h"
 
 namespace platform {
 

@@ -1,12 +1,12 @@
-#include "WinApp.h"
+#include "platform/WinApp.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <csignal>
 
-#include "Dialog.h"
-#include "FocusKeeper.h"
-#include "Resources.h"
+#include "platform/Dialog.h"
+#include "platform/FocusKeeper.h"
+#include "platform/Resources.h"
 
 namespace {
 CWinApp* g_app = nullptr;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "Constants.h"
+#include "platform/Constants.h"
 
 class CDialog;
 

@@ -6,5 +6,5 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 
 "$top/tools/deps.sh"
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAKUREN_BENCH=OFF >/dev/null
-cmake --build "$top/build" --target kakuren_gui kakuren-cli
+cmake --build "$top/build" --target kakuren kakuren-cli
 exec "$top/build/app/kakuren" "$@"

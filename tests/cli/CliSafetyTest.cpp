@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "CliSupport.h"
-#include "CodeTable.h"
-#include "KeyFile.h"
+#include "core/CodeTable.h"
+#include "keyfile/KeyFile.h"
 
 namespace kakuren {
 namespace {

@@ -20,12 +20,12 @@
 #include <thread>
 #include <vector>
 
-#include "ChunkSize.h"
 #include "CliSupport.h"
-#include "CodeTable.h"
-#include "ConvertText.h"
-#include "KeyFile.h"
-#include "TextCodec.h"
+#include "cli/ChunkSize.h"
+#include "codec/TextCodec.h"
+#include "core/CodeTable.h"
+#include "core/ConvertText.h"
+#include "keyfile/KeyFile.h"
 
 namespace kakuren {
 namespace {

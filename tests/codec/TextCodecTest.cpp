@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "CodeTable.h"
-#include "ConvertText.h"
-#include "KeyFile.h"
-#include "TestSupport.h"
-#include "TextCodec.h"
-#include "Utf8.h"
-#include "Utf8Converter.h"
+#include "codec/TextCodec.h"
+#include "codec/Utf8.h"
+#include "codec/Utf8Converter.h"
+#include "core/CodeTable.h"
+#include "core/ConvertText.h"
+#include "keyfile/KeyFile.h"
+#include "tests/support/TestSupport.h"
 
 namespace kakuren {
 namespace {

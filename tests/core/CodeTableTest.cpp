@@ -4,8 +4,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "CodeTable.h"
-#include "TestSupport.h"
+#include "core/CodeTable.h"
+#include "tests/support/TestSupport.h"
 
 namespace kakuren {
 namespace {

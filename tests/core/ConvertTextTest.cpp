@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "CodeTable.h"
-#include "ConvertText.h"
-#include "LinearConvert.h"
-#include "TestSupport.h"
+#include "core/CodeTable.h"
+#include "core/ConvertText.h"
+#include "tests/support/LinearConvert.h"
+#include "tests/support/TestSupport.h"
 
 namespace kakuren {
 namespace {

@@ -5,10 +5,10 @@
 #include <set>
 #include <vector>
 
-#include "CodeTable.h"
-#include "ConvertText.h"
-#include "RandomSource.h"
-#include "TestSupport.h"
+#include "core/CodeTable.h"
+#include "core/ConvertText.h"
+#include "core/RandomSource.h"
+#include "tests/support/TestSupport.h"
 
 namespace kakuren {
 namespace {

@@ -22,12 +22,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "CipherApp.h"
-#include "CipherDlg.h"
 #include "GuiTestSupport.h"
-#include "PaneText.h"
-#include "RandomSource.h"
-#include "Resources.h"
+#include "app/CipherApp.h"
+#include "app/CipherDlg.h"
+#include "app/PaneText.h"
+#include "core/RandomSource.h"
+#include "platform/Resources.h"
 
 using guitest::Drive;
 using guitest::MenuAction;

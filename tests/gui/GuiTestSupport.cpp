@@ -20,12 +20,12 @@
 #include <memory>
 #include <vector>
 
-#include "CipherDlg.h"
-#include "ConvertText.h"
-#include "Dialog.h"
-#include "KeyFile.h"
-#include "TextCodec.h"
-#include "WinApp.h"
+#include "app/CipherDlg.h"
+#include "codec/TextCodec.h"
+#include "core/ConvertText.h"
+#include "keyfile/KeyFile.h"
+#include "platform/Dialog.h"
+#include "platform/WinApp.h"
 
 namespace guitest {
 

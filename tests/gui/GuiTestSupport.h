@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "CodeTable.h"
+#include "core/CodeTable.h"
 
 class CDialog;
 class CCipherDlg;

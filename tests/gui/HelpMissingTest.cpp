@@ -5,11 +5,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "CipherApp.h"
-#include "CipherDlg.h"
 #include "GuiTestSupport.h"
-#include "Help.h"
-#include "Resources.h"
+#include "app/CipherApp.h"
+#include "app/CipherDlg.h"
+#include "platform/Help.h"
+#include "platform/Resources.h"
 
 class HelpMissingTest : public QObject {
     Q_OBJECT

@@ -13,10 +13,10 @@
 #include <QTest>
 #include <memory>
 
-#include "CipherApp.h"
-#include "CipherDlg.h"
 #include "GuiTestSupport.h"
-#include "Resources.h"
+#include "app/CipherApp.h"
+#include "app/CipherDlg.h"
+#include "platform/Resources.h"
 
 using guitest::Drive;
 using guitest::MenuAction;

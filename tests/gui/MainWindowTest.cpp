@@ -14,12 +14,12 @@
 #include <QTextBrowser>
 #include <memory>
 
-#include "AboutDlg.h"
-#include "CipherApp.h"
-#include "CipherDlg.h"
 #include "GuiTestSupport.h"
-#include "Help.h"
-#include "Resources.h"
+#include "app/AboutDlg.h"
+#include "app/CipherApp.h"
+#include "app/CipherDlg.h"
+#include "platform/Help.h"
+#include "platform/Resources.h"
 
 using guitest::Button;
 using guitest::Drive;

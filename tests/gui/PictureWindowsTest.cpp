@@ -8,11 +8,11 @@
 #include <QTimerEvent>
 #include <memory>
 
-#include "CipherApp.h"
-#include "CipherDlg.h"
 #include "GuiTestSupport.h"
-#include "PictureDlg.h"
-#include "Resources.h"
+#include "app/CipherApp.h"
+#include "app/CipherDlg.h"
+#include "app/PictureDlg.h"
+#include "platform/Resources.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "CodeTable.h"
-#include "KeyFile.h"
-#include "TestSupport.h"
+#include "core/CodeTable.h"
+#include "keyfile/KeyFile.h"
+#include "tests/support/TestSupport.h"
 
 namespace kakuren {
 namespace {

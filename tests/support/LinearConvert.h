@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "CodeTable.h"
-#include "ConvertText.h"
+#include "core/CodeTable.h"
+#include "core/ConvertText.h"
 
 namespace kakuren::oracle {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "CodeTable.h"
-#include "RandomSource.h"
+#include "core/CodeTable.h"
+#include "core/RandomSource.h"
 
 namespace kakuren::test {
 
