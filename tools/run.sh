@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and starts it in the current folder, where it
-# keeps its key file CODE.TBL.
+# keeps its key file CODE.TBL. JOBS sets the number of parallel jobs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=${JOBS:-$(nproc)}
 
 "$top/tools/deps.sh"
-cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAKUREN_BENCH=OFF >/dev/null
-cmake --build "$top/build" --target kakuren kakuren-cli
-exec "$top/build/app/kakuren" "$@"
+(cd "$top" && cmake --preset release >/dev/null &&
+  cmake --build --preset release -j "$jobs" --target kakuren kakuren-cli)
+exec "$top/build/release/app/kakuren" "$@"
