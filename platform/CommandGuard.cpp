@@ -17,7 +17,7 @@ void GuardCommand(const std::function<void()>& command) {
     } catch (const std::exception& error) {
         reason = QString::fromLocal8Bit(error.what());
     } catch (...) {
-        reason = QStringLiteral("不明なエラー");
+        reason = LoadString(AFX_IDS_UNKNOWN_ERROR);
     }
     AfxMessageBox(LoadString(AFX_IDP_COMMAND_FAILURE) + QStringLiteral("\n\n（") + reason +
                       QStringLiteral("）"),

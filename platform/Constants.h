@@ -31,7 +31,12 @@ constexpr UINT SC_CLOSE = 0xF060;
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_SEPARATOR = 0x0800;
 
-// Strings of the framework's own: shown when help cannot be opened, and when a command fails
-// (followed by the reason).
+// Strings of the framework's own, which the program's string table holds: shown when help
+// cannot be opened, when a command fails (followed by the reason, or the unknown-error text
+// when there is none), and the captions of the window menu's items (an item without one is
+// left out).
 constexpr int AFX_IDP_FAILED_TO_LAUNCH_HELP = 61703;
 constexpr int AFX_IDP_COMMAND_FAILURE = 61704;
+constexpr int AFX_IDS_UNKNOWN_ERROR = 61705;
+constexpr int AFX_IDS_SYSMENU_MINIMIZE = 61706;
+constexpr int AFX_IDS_SYSMENU_CLOSE = 61707;

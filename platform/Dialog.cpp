@@ -3,12 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QJsonArray>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
-#include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -35,57 +31,13 @@ CDialog::~CDialog() = default;
 
 bool CDialog::Create() {
     if (m_created) return true;
-    const QJsonObject json = platform::LoadDialogTemplate(m_templateId);
-    if (json.isEmpty()) return false;
-    m_template = platform::ParseDialogTemplate(json);
-
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
-    if (m_template.Has("WS_CAPTION")) flags |= Qt::WindowTitleHint;
-    if (m_template.Has("WS_SYSMENU")) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (m_template.Has("WS_MINIMIZEBOX")) flags |= Qt::WindowMinimizeButtonHint;
-    if (!m_template.Has("WS_CAPTION")) flags |= Qt::FramelessWindowHint;
-    setWindowFlags(flags);
-    setWindowTitle(m_template.caption);
-    setFont(QFont(m_template.fontFace, m_template.fontPoints));
-    m_units = platform::DialogUnits(font());
-
-    // A thin border around a captionless pop-up, drawn by us since there is no frame.
-    const int border = m_template.Has("WS_BORDER") && !m_template.Has("WS_CAPTION") ? 1 : 0;
-    if (border) {
-        QPalette framePalette = palette();
-        framePalette.setColor(QPalette::Window, Qt::black);
-        setPalette(framePalette);
-        setAutoFillBackground(true);
-    }
-
-    int top = border;
-    if (m_template.menu != 0) {
-        BuildMenuBar();
-        top += m_menuBar->sizeHint().height();
-    }
-
-    const QSize client(m_units.X(m_template.rect.width()), m_units.Y(m_template.rect.height()));
-    m_client = new QWidget(this);
-    if (border) {
-        // Inside the border, white like the field of a picture: where the dialog font makes
-        // the window a little larger than its picture, the rest blends in.
-        QPalette clientPalette = QApplication::palette();
-        clientPalette.setColor(QPalette::Window, Qt::white);
-        m_client->setPalette(clientPalette);
-        m_client->setAutoFillBackground(true);
-    }
-    m_client->setGeometry(border, top, client.width(), client.height());
-    if (m_menuBar) m_menuBar->setGeometry(0, 0, client.width(), top);
-    setFixedSize(client.width() + 2 * border, top + client.height() + border);
-    BuildControls(m_client);
-
-    if (m_template.Has("WS_SYSMENU")) {
-        m_systemMenu = new QMenu(this);
-        m_systemMenu->addAction(QStringLiteral("最小化(&N)"))->setData(SC_MINIMIZE);
-        m_systemMenu->addAction(QStringLiteral("閉じる(&C)\tAlt+F4"))->setData(SC_CLOSE);
-        connect(m_systemMenu, &QMenu::triggered, this,
-                [this](QAction* action) { SendSysCommand(action->data().toUInt()); });
-        m_systemMenuWrapper = std::make_unique<CMenu>(m_systemMenu);
+    const platform::DialogBuilder builder([this](int id) { SendCommand(id); },
+                                          [this](UINT id) { SendSysCommand(id); });
+    std::optional<platform::DialogParts> parts = builder.Build(m_templateId, *this);
+    if (!parts) return false;
+    m_parts = std::move(*parts);
+    if (m_parts.systemMenu) {
+        m_systemMenuWrapper = std::make_unique<CMenu>(m_parts.systemMenu);
         auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
         connect(shortcut, &QShortcut::activated, this, &CDialog::ShowSystemMenu);
     }
@@ -93,80 +45,9 @@ bool CDialog::Create() {
     return true;
 }
 
-void CDialog::BuildMenuBar() {
-    m_menuBar = new QMenuBar(this);
-    const QJsonObject menu = platform::LoadMenuTemplate(m_template.menu);
-    for (const QJsonValue& popupValue : menu["menus"].toArray()) {
-        const QJsonObject popup = popupValue.toObject();
-        QMenu* sub = m_menuBar->addMenu(popup["text"].toString());
-        for (const QJsonValue& itemValue : popup["items"].toArray()) {
-            const QJsonObject item = itemValue.toObject();
-            if (item["separator"].toBool()) {
-                sub->addSeparator();
-                continue;
-            }
-            const int id = item["id"].toInt();
-            QAction* action = sub->addAction(item["text"].toString());
-            action->setData(id);
-            connect(action, &QAction::triggered, this, [this, id] { SendCommand(id); });
-        }
-    }
-}
-
-void CDialog::BuildControls(QWidget* client) {
-    QWidget* previousTabStop = nullptr;
-    for (const platform::ControlTemplate& control : m_template.controls) {
-        QWidget* widget = nullptr;
-        QRect rect = m_units.ToPixels(control.rect);
-        if (control.className == QLatin1String("EDIT")) {
-            auto* edit = new QPlainTextEdit(client);
-            edit->setTabChangesFocus(true);
-            edit->setVerticalScrollBarPolicy(control.Has("WS_VSCROLL") ? Qt::ScrollBarAlwaysOn
-                                                                       : Qt::ScrollBarAsNeeded);
-            edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-            edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            edit->setPlainText(control.text);
-            widget = edit;
-        } else if (control.className == QLatin1String("BUTTON")) {
-            auto* button = new QPushButton(control.text, client);
-            button->setAutoDefault(false);
-            button->setDefault(control.Has("BS_DEFPUSHBUTTON"));
-            if (control.Has("BS_ICON")) button->setIconSize(QSize(32, 32));
-            const int id = control.id;
-            connect(button, &QPushButton::clicked, this, [this, id] { SendCommand(id); });
-            widget = button;
-        } else {
-            auto* label = new QLabel(client);
-            if (control.Has("SS_BITMAP")) {
-                // A picture is shown at its own size, whatever the template says.
-                const QPixmap picture = platform::LoadBitmap(control.text.toInt());
-                label->setPixmap(picture);
-                rect.setSize(picture.size());
-            } else if (control.Has("SS_ICON")) {
-                label->setPixmap(platform::LoadIcon(control.text.toInt()).pixmap(32, 32));
-                rect.setSize(QSize(32, 32));
-            } else {
-                label->setTextFormat(Qt::PlainText);
-                label->setText(control.text);
-            }
-            widget = label;
-        }
-        widget->setGeometry(rect);
-        widget->setProperty("controlId", control.id);
-        if (control.Has("WS_TABSTOP")) {
-            widget->setFocusPolicy(Qt::StrongFocus);
-            if (previousTabStop) QWidget::setTabOrder(previousTabStop, widget);
-            previousTabStop = widget;
-        } else {
-            widget->setFocusPolicy(Qt::NoFocus);
-        }
-    }
-}
-
 QWidget* CDialog::GetDlgItem(int id) const {
-    if (m_client == nullptr) return nullptr;
-    for (QWidget* child : m_client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (m_parts.client == nullptr) return nullptr;
+    for (QWidget* child : m_parts.client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (GetDlgCtrlID(child) == id) return child;
     }
     return nullptr;
@@ -189,7 +70,7 @@ int CDialog::DoModal() {
     raise();
     activateWindow();
     if (focusFirst) {
-        for (QWidget* child : m_client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        for (QWidget* child : m_parts.client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (child->focusPolicy() & Qt::TabFocus) {
                 child->setFocus(Qt::TabFocusReason);
                 break;
@@ -289,7 +170,7 @@ CMenu* CDialog::GetSystemMenu(BOOL /*revert*/) {
 }
 
 void CDialog::ShowSystemMenu() {
-    if (m_systemMenu && isEnabled()) m_systemMenu->popup(mapToGlobal(QPoint(0, 0)));
+    if (m_parts.systemMenu && isEnabled()) m_parts.systemMenu->popup(mapToGlobal(QPoint(0, 0)));
 }
 
 void CDialog::SetIcon(const QIcon& icon, BOOL /*bigIcon*/) {

@@ -1,4 +1,5 @@
-// A modal dialog built from a numbered template, with commands routed by number.
+// A modal dialog built from a numbered template (by DialogBuilder), with commands routed by
+// number.
 #pragma once
 
 #include <QDialog>
@@ -11,11 +12,11 @@
 
 #include "platform/Constants.h"
 #include "platform/Controls.h"
+#include "platform/DialogBuilder.h"
 #include "platform/DialogTemplate.h"
 
 class QEventLoop;
 class QMenu;
-class QMenuBar;
 
 // The window menu of a dialog: opened with Alt+Space; its items send system commands.
 class CMenu {
@@ -53,8 +54,8 @@ public:
 
     // Builds the window from the template without running it (a modal run does this itself).
     bool Create();
-    const platform::DialogUnits& units() const { return m_units; }
-    const platform::DialogTemplate& dialogTemplate() const { return m_template; }
+    const platform::DialogUnits& units() const { return m_parts.units; }
+    const platform::DialogTemplate& dialogTemplate() const { return m_parts.dialogTemplate; }
 
 protected:
     virtual BOOL OnInitDialog();
@@ -79,19 +80,13 @@ protected:
     void accept() override;
 
 private:
-    void BuildMenuBar();
-    void BuildControls(QWidget* client);
     void CenterWindow(QWidget* owner);
     void ShowSystemMenu();
     bool RouteCommand(int id);
 
     int m_templateId;
-    platform::DialogTemplate m_template;
-    platform::DialogUnits m_units{1, 1};
+    platform::DialogParts m_parts;
     bool m_created = false;
-    QWidget* m_client = nullptr;
-    QMenuBar* m_menuBar = nullptr;
-    QMenu* m_systemMenu = nullptr;
     std::unique_ptr<CMenu> m_systemMenuWrapper;
     std::vector<std::pair<int, std::function<void()>>> m_messageMap;
     QHash<int, UINT> m_timers;  // Qt's timer id to ours

@@ -1,24 +1,72 @@
 #include "platform/FileDialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 
 #include "platform/FileNames.h"
 #include "platform/FocusKeeper.h"
+
+namespace platform {
+
+namespace {
+FileDialogStandIn* g_standIn = nullptr;
+}
+
+FileDialogStandIn::FileDialogStandIn() : m_previous(g_standIn) {
+    g_standIn = this;
+}
+
+FileDialogStandIn::~FileDialogStandIn() {
+    if (g_standIn == this) g_standIn = m_previous;
+}
+
+FileDialogStandIn* FileDialogStandIn::Active() {
+    return g_standIn;
+}
+
+void FileDialogStandIn::SetNextFileName(const QString& name) {
+    m_answers.emplace_back(name);
+}
+
+void FileDialogStandIn::SetNextCancel() {
+    m_answers.emplace_back(std::nullopt);
+}
+
+std::optional<QString> FileDialogStandIn::Answer(const FileDialogRequest& request) {
+    m_requests.push_back(request);
+    if (onRequest) onRequest(m_requests.back());
+    if (m_answers.empty()) return std::nullopt;
+    const std::optional<QString> name = m_answers.front();
+    m_answers.pop_front();
+    if (!name) return std::nullopt;
+    return QDir(request.folder).filePath(*name);
+}
+
+}  // namespace platform
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const QString& /*defaultExtension*/,
                          const QString& fileName, UINT flags, const QString& /*filter*/)
     : m_open(openFileDialog), m_fileName(fileName), m_flags(flags) {}
 
 int CFileDialog::DoModal() {
-    QFileDialog dialog(QApplication::activeWindow(), QString(), platform::CurrentFolder());
+    // Only a save can replace a file, so only a save asks.
+    const platform::FileDialogRequest request{m_open, m_fileName, platform::CurrentFolder(),
+                                              !m_open && (m_flags & OFN_OVERWRITEPROMPT) != 0};
+    if (platform::FileDialogStandIn* standIn = platform::FileDialogStandIn::Active()) {
+        const std::optional<QString> path = standIn->Answer(request);
+        if (!path) return IDCANCEL;
+        m_pathName = *path;
+        return IDOK;
+    }
+    QFileDialog dialog(QApplication::activeWindow(), QString(), request.folder);
     dialog.setObjectName(QStringLiteral("CFileDialog"));
     // Qt's own dialog everywhere, so that it looks and behaves the same on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     // An open dialog also returns a name that does not exist; the reader then says so.
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, (m_flags & OFN_OVERWRITEPROMPT) == 0);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     dialog.selectFile(m_fileName);
     platform::FocusKeeper focus;
     const int result = dialog.exec();

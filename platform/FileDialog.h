@@ -1,7 +1,11 @@
-// The file dialog for opening or saving a file.
+// The file dialog for opening or saving a file, and the stand-in that tests put in its place.
 #pragma once
 
 #include <QString>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "platform/Constants.h"
 
@@ -24,3 +28,43 @@ private:
     UINT m_flags;
     QString m_pathName;
 };
+
+namespace platform {
+
+// What a file dialog was asked to show.
+struct FileDialogRequest {
+    bool open;              // else save
+    QString fileName;       // the name it proposes
+    QString folder;         // the folder it opens in
+    bool confirmOverwrite;  // asks before it returns a file that exists
+};
+
+// A seam for tests: while one lives, file dialogs show nothing and touch no focus. Each takes
+// the next answer given here: a name, taken in the folder the dialog would open in as the
+// dialog takes a typed one, or a cancel. A dialog with no answer left is cancelled. The latest
+// one made is the one in force.
+class FileDialogStandIn {
+public:
+    FileDialogStandIn();
+    ~FileDialogStandIn();
+    FileDialogStandIn(const FileDialogStandIn&) = delete;
+    FileDialogStandIn& operator=(const FileDialogStandIn&) = delete;
+
+    static FileDialogStandIn* Active();
+
+    void SetNextFileName(const QString& name);
+    void SetNextCancel();
+    const std::vector<FileDialogRequest>& requests() const { return m_requests; }
+    // Told of each request as it is made.
+    std::function<void(const FileDialogRequest&)> onRequest;
+
+    // The path chosen, or none for a cancel.
+    std::optional<QString> Answer(const FileDialogRequest& request);
+
+private:
+    std::deque<std::optional<QString>> m_answers;
+    std::vector<FileDialogRequest> m_requests;
+    FileDialogStandIn* m_previous;
+};
+
+}  // namespace platform

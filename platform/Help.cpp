@@ -10,6 +10,11 @@ namespace platform {
 
 namespace {
 QPointer<QTextBrowser> g_helpWindow;
+QString g_installedFolder;
+}  // namespace
+
+void SetInstalledHelpFolder(const QString& folder) {
+    g_installedFolder = folder;
 }
 
 QStringList HelpFileCandidates() {
@@ -18,10 +23,10 @@ QStringList HelpFileCandidates() {
                              ? program.filePath()
                              : program.path() + QLatin1Char('/') + program.completeBaseName();
     QStringList candidates{base + QStringLiteral(".HLP")};
-#ifdef KAKUREN_DATADIR
-    candidates << QStringLiteral(KAKUREN_DATADIR "/") + program.completeBaseName() +
-                      QStringLiteral(".HLP");
-#endif
+    if (!g_installedFolder.isEmpty()) {
+        candidates << g_installedFolder + QLatin1Char('/') + program.completeBaseName() +
+                          QStringLiteral(".HLP");
+    }
     return candidates;
 }
 

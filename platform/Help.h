@@ -6,8 +6,11 @@
 
 namespace platform {
 
+// The folder the program installs its help file in; the program names it at start-up.
+void SetInstalledHelpFolder(const QString& folder);
+
 // Where the help file is looked for: beside the program (its path with the extension replaced
-// by ".HLP", or ".HLP" added), then the installed data folder.
+// by ".HLP", or ".HLP" added), then the installed help folder, if one was named.
 QStringList HelpFileCandidates();
 
 // Opens (or raises) the help window on the first candidate that exists; false if none can be shown.

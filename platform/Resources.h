@@ -5,11 +5,14 @@
 #include <QJsonObject>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
-// Where the resources live: embedded in the program.
-constexpr const char* kResourceRoot = ":/kakuren/";
+// Where the program keeps its resources: a Qt resource prefix or a folder, ending in '/'. The
+// program names it at start-up; until then nothing loads.
+void SetResourceRoot(const QString& root);
+QString ResourceRoot();
 
 QString LoadString(int id);  // empty when the table has no such entry
 QJsonObject LoadDialogTemplate(int id);
@@ -17,7 +20,7 @@ QJsonObject LoadMenuTemplate(int id);
 QIcon LoadIcon(int id);
 QPixmap LoadBitmap(int id);
 
-// The templates name a Windows font that Linux lacks; map it to an installed Japanese one.
-void InstallFontSubstitutes();
+// Templates may name a font the system lacks; the program says which installed ones stand in.
+void SetFontSubstitutes(const QString& family, const QStringList& substitutes);
 
 }  // namespace platform

@@ -1,12 +1,9 @@
 #include "platform/WinApp.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <csignal>
 
 #include "platform/Dialog.h"
-#include "platform/FocusKeeper.h"
-#include "platform/Resources.h"
 
 namespace {
 CWinApp* g_app = nullptr;
@@ -51,28 +48,6 @@ void InstallProcessDefaults() {
 int AfxWinMain(int argc, char** argv) {
     platform::InstallProcessDefaults();
     QApplication application(argc, argv);
-    platform::InstallFontSubstitutes();
-    if (g_app != nullptr) g_app->InitInstance();
+    if (g_app != nullptr && g_app->InitApplication()) g_app->InitInstance();
     return 0;
-}
-
-int AfxMessageBox(const QString& text, UINT type, UINT /*helpContext*/) {
-    QMessageBox::Icon icon = QMessageBox::Warning;  // the exclamation mark
-    switch (type & 0xF0) {
-        case MB_ICONSTOP:
-            icon = QMessageBox::Critical;
-            break;
-        case MB_ICONINFORMATION:
-            icon = QMessageBox::Information;
-            break;
-        default:
-            break;
-    }
-    QMessageBox box(icon, QApplication::applicationName(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.setObjectName(QStringLiteral("AfxMessageBox"));
-    platform::FocusKeeper focus;
-    box.exec();
-    focus.Restore();
-    return IDOK;
 }

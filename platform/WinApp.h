@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Constants.h"
+#include "platform/MessageBox.h"
 
 class CDialog;
 
@@ -17,6 +18,9 @@ public:
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;
 
+    // Once Qt is up, before any window: what the program tells the platform layer about
+    // itself (resources, fonts, help). Returns whether the program can go on.
+    virtual BOOL InitApplication() { return true; }
     virtual BOOL InitInstance() = 0;
 
     // The application's message map; returns whether an entry ran.
@@ -38,13 +42,11 @@ private:
 
 CWinApp* AfxGetApp();
 
-// The program's entry: sets up Qt, then runs the application object's start-up.
+// The program's entry: sets up Qt, then runs the application object's InitApplication and
+// InitInstance.
 int AfxWinMain(int argc, char** argv);
 
 namespace platform {
 // What the process needs before any window: signal dispositions. AfxWinMain calls it.
 void InstallProcessDefaults();
 }  // namespace platform
-
-// A message box captioned with the program's name. MB_OK alone shows the exclamation icon.
-int AfxMessageBox(const QString& text, UINT type = MB_OK, UINT helpContext = 0);

@@ -45,31 +45,48 @@ WorkingFolder::~WorkingFolder() {
     QDir::setCurrent(m_previous);
 }
 
+namespace {
+
+QString DescribeMessage(QMessageBox::Icon icon, const QString& text) {
+    QString name = QStringLiteral("other");
+    switch (icon) {
+        case QMessageBox::Warning:
+            name = QStringLiteral("warning");
+            break;
+        case QMessageBox::Critical:
+            name = QStringLiteral("critical");
+            break;
+        case QMessageBox::Information:
+            name = QStringLiteral("information");
+            break;
+        default:
+            break;
+    }
+    return QStringLiteral("message(%1): %2").arg(name, text);
+}
+
+QString DescribeFileDialog(bool open) {
+    return open ? QStringLiteral("file open") : QStringLiteral("file save");
+}
+
+// The lists of the Drive calls under way, innermost last: what StandIns answers goes to it.
+std::vector<std::function<void(const QString&)>> g_drives;
+
+void Note(const QString& what) {
+    if (!g_drives.empty()) g_drives.back()(what);
+}
+
+}  // namespace
+
 QString Describe(QWidget* window) {
     if (window->objectName() == QLatin1String("HelpWindow")) return QStringLiteral("help");
     if (auto* box = qobject_cast<QMessageBox*>(window)) {
         if (box->objectName() != QLatin1String("AfxMessageBox"))
             return QStringLiteral("question: ") + box->text();
-        QString icon = QStringLiteral("other");
-        switch (box->icon()) {
-            case QMessageBox::Warning:
-                icon = QStringLiteral("warning");
-                break;
-            case QMessageBox::Critical:
-                icon = QStringLiteral("critical");
-                break;
-            case QMessageBox::Information:
-                icon = QStringLiteral("information");
-                break;
-            default:
-                break;
-        }
-        return QStringLiteral("message(%1): %2").arg(icon, box->text());
+        return DescribeMessage(box->icon(), box->text());
     }
-    if (auto* files = qobject_cast<QFileDialog*>(window)) {
-        return files->acceptMode() == QFileDialog::AcceptOpen ? QStringLiteral("file open")
-                                                              : QStringLiteral("file save");
-    }
+    if (auto* files = qobject_cast<QFileDialog*>(window))
+        return DescribeFileDialog(files->acceptMode() == QFileDialog::AcceptOpen);
     if (auto* dialog = dynamic_cast<CDialog*>(window)) {
         for (const platform::ControlTemplate& control : dialog->dialogTemplate().controls) {
             if (control.Has("SS_BITMAP")) return QStringLiteral("picture ") + control.text;
@@ -78,6 +95,31 @@ QString Describe(QWidget* window) {
     }
     return QStringLiteral("window %1 %2")
         .arg(window->metaObject()->className(), window->objectName());
+}
+
+StandIns::StandIns() {
+    m_files.onRequest = [](const platform::FileDialogRequest& request) {
+        Note(DescribeFileDialog(request.open));
+    };
+    m_messages.onRecord = [](const platform::MessageBoxRecord& record) {
+        Note(DescribeMessage(record.icon, record.text));
+    };
+}
+
+void StandIns::AnswerFileDialog(const QString& name) {
+    if (name.isEmpty()) {
+        m_files.SetNextCancel();
+    } else {
+        m_files.SetNextFileName(name);
+    }
+}
+
+const std::vector<platform::FileDialogRequest>& StandIns::fileDialogs() const {
+    return m_files.requests();
+}
+
+const std::vector<platform::MessageBoxRecord>& StandIns::messages() const {
+    return m_messages.records();
 }
 
 void CloseWindow(QWidget* window) {
@@ -130,7 +172,13 @@ QStringList Drive(const std::function<void()>& trigger, const Handler& handler) 
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, sweep);
     poll.start();
+    // A window that came up before the answer was asked for is listed first.
+    g_drives.emplace_back([&](const QString& what) {
+        sweep();
+        seen << what;
+    });
     trigger();
+    g_drives.pop_back();
     poll.stop();
     // A window that is not modal leaves the trigger while it is still up.
     finalSweep = true;

@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "core/CodeTable.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
 
 class CDialog;
 class CCipherDlg;
@@ -48,13 +50,34 @@ private:
 //   "help"  the help window
 QString Describe(QWidget* window);
 
+// Answers the program's file dialogs and message boxes without showing them, for as long as it
+// lives. What they were asked shows in Drive's list as the real windows would ("file open",
+// "message(critical): ..."), in the order it happened.
+class StandIns {
+public:
+    StandIns();
+    StandIns(const StandIns&) = delete;
+    StandIns& operator=(const StandIns&) = delete;
+
+    // The next file dialog returns name, taken in the folder it opens in (a relative name) or
+    // as it is (an absolute one); an empty name cancels it. A dialog with no answer cancels.
+    void AnswerFileDialog(const QString& name);
+    const std::vector<platform::FileDialogRequest>& fileDialogs() const;
+    const std::vector<platform::MessageBoxRecord>& messages() const;
+
+private:
+    platform::FileDialogStandIn m_files;
+    platform::MessageBoxRecorder m_messages;
+};
+
 // Ends a window as a user would: Escape on a dialog or message box, the close box on help.
 void CloseWindow(QWidget* window);
 
 using Handler = std::function<void(QWidget*)>;
 
 // Runs trigger. Every top-level window that comes up meanwhile (pop-up menus aside) is described
-// in the returned list, in order, and handed to handler, by default closed. While trigger runs the
+// in the returned list, in order, and handed to handler, by default closed; what StandIns
+// answered meanwhile is listed among them. While trigger runs the
 // handler runs from an event of its own, so it may open further modal windows; a window still up
 // when trigger returns (one that is not modal) is handed over before Drive returns.
 QStringList Drive(const std::function<void()>& trigger, const Handler& handler = CloseWindow);
@@ -78,7 +101,8 @@ void SelectInPane(QPlainTextEdit* pane, int from, int count);
 // Empties a pane with the keyboard: select all, Delete.
 void EmptyPane(QPlainTextEdit* pane);
 
-// In a file dialog: types name over the proposed one and presses Open or Save.
+// In Qt's own file dialog: types name over the proposed one and presses Open or Save. Only the
+// test of that dialog itself needs it; the others answer through StandIns.
 void ChooseFile(QWidget* fileDialog, const QString& name);
 
 QByteArray ReadFile(const QString& path);
@@ -97,17 +121,17 @@ QString Expected(const kakuren::CCodeTable& table, const QString& text, bool toC
 
 }  // namespace guitest
 
-// main() of a GUI test: a QApplication with the program's font substitutes, and the program's
-// application object so that commands reach it.
-#define KAKUREN_GUI_TEST_MAIN(TestClass)        \
-    int main(int argc, char** argv) {           \
-        guitest::PrepareEnvironment();          \
-        platform::InstallProcessDefaults();     \
-        QApplication application(argc, argv);   \
-        platform::InstallFontSubstitutes();     \
-        CCipherApp theApp;                      \
-        TestClass test;                         \
-        return QTest::qExec(&test, argc, argv); \
+// main() of a GUI test: a QApplication, and the program's application object, set up as the
+// program sets it up, so that resources, fonts and commands are the program's.
+#define KAKUREN_GUI_TEST_MAIN(TestClass)         \
+    int main(int argc, char** argv) {            \
+        guitest::PrepareEnvironment();           \
+        platform::InstallProcessDefaults();      \
+        QApplication application(argc, argv);    \
+        CCipherApp theApp;                       \
+        if (!theApp.InitApplication()) return 1; \
+        TestClass test;                          \
+        return QTest::qExec(&test, argc, argv);  \
     }
 
 namespace guitest {

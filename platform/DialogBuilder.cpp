@@ -1,0 +1,158 @@
+#include "platform/DialogBuilder.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "platform/Resources.h"
+
+namespace platform {
+
+DialogBuilder::DialogBuilder(std::function<void(int)> command,
+                             std::function<void(UINT)> systemCommand)
+    : m_command(std::move(command)), m_systemCommand(std::move(systemCommand)) {}
+
+std::optional<DialogParts> DialogBuilder::Build(int templateId, QDialog& window) const {
+    const QJsonObject json = LoadDialogTemplate(templateId);
+    if (json.isEmpty()) return std::nullopt;
+    DialogParts parts;
+    parts.dialogTemplate = ParseDialogTemplate(json);
+    const DialogTemplate& dialog = parts.dialogTemplate;
+
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+    if (dialog.Has("WS_CAPTION")) flags |= Qt::WindowTitleHint;
+    if (dialog.Has("WS_SYSMENU")) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (dialog.Has("WS_MINIMIZEBOX")) flags |= Qt::WindowMinimizeButtonHint;
+    if (!dialog.Has("WS_CAPTION")) flags |= Qt::FramelessWindowHint;
+    window.setWindowFlags(flags);
+    window.setWindowTitle(dialog.caption);
+    window.setFont(QFont(dialog.fontFace, dialog.fontPoints));
+    parts.units = DialogUnits(window.font());
+
+    // A thin border around a captionless pop-up, drawn by us since there is no frame.
+    const int border = dialog.Has("WS_BORDER") && !dialog.Has("WS_CAPTION") ? 1 : 0;
+    if (border) {
+        QPalette framePalette = window.palette();
+        framePalette.setColor(QPalette::Window, Qt::black);
+        window.setPalette(framePalette);
+        window.setAutoFillBackground(true);
+    }
+
+    int top = border;
+    if (dialog.menu != 0) {
+        parts.menuBar = BuildMenuBar(dialog.menu, window);
+        top += parts.menuBar->sizeHint().height();
+    }
+
+    const QSize client(parts.units.X(dialog.rect.width()), parts.units.Y(dialog.rect.height()));
+    parts.client = new QWidget(&window);
+    if (border) {
+        // Inside the border, white like the field of a picture: where the dialog font makes
+        // the window a little larger than its picture, the rest blends in.
+        QPalette clientPalette = QApplication::palette();
+        clientPalette.setColor(QPalette::Window, Qt::white);
+        parts.client->setPalette(clientPalette);
+        parts.client->setAutoFillBackground(true);
+    }
+    parts.client->setGeometry(border, top, client.width(), client.height());
+    if (parts.menuBar) parts.menuBar->setGeometry(0, 0, client.width(), top);
+    window.setFixedSize(client.width() + 2 * border, top + client.height() + border);
+    BuildControls(parts, window);
+
+    if (dialog.Has("WS_SYSMENU")) parts.systemMenu = BuildSystemMenu(window);
+    return parts;
+}
+
+QMenuBar* DialogBuilder::BuildMenuBar(int menuId, QWidget& window) const {
+    auto* bar = new QMenuBar(&window);
+    const QJsonObject menu = LoadMenuTemplate(menuId);
+    for (const QJsonValue& popupValue : menu["menus"].toArray()) {
+        const QJsonObject popup = popupValue.toObject();
+        QMenu* sub = bar->addMenu(popup["text"].toString());
+        for (const QJsonValue& itemValue : popup["items"].toArray()) {
+            const QJsonObject item = itemValue.toObject();
+            if (item["separator"].toBool()) {
+                sub->addSeparator();
+                continue;
+            }
+            const int id = item["id"].toInt();
+            QAction* action = sub->addAction(item["text"].toString());
+            action->setData(id);
+            QObject::connect(action, &QAction::triggered, &window,
+                             [command = m_command, id] { command(id); });
+        }
+    }
+    return bar;
+}
+
+void DialogBuilder::BuildControls(const DialogParts& parts, QWidget& window) const {
+    QWidget* previousTabStop = nullptr;
+    for (const ControlTemplate& control : parts.dialogTemplate.controls) {
+        QWidget* widget = nullptr;
+        QRect rect = parts.units.ToPixels(control.rect);
+        if (control.className == QLatin1String("EDIT")) {
+            auto* edit = new QPlainTextEdit(parts.client);
+            edit->setTabChangesFocus(true);
+            edit->setVerticalScrollBarPolicy(control.Has("WS_VSCROLL") ? Qt::ScrollBarAlwaysOn
+                                                                       : Qt::ScrollBarAsNeeded);
+            edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+            edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            edit->setPlainText(control.text);
+            widget = edit;
+        } else if (control.className == QLatin1String("BUTTON")) {
+            auto* button = new QPushButton(control.text, parts.client);
+            button->setAutoDefault(false);
+            button->setDefault(control.Has("BS_DEFPUSHBUTTON"));
+            if (control.Has("BS_ICON")) button->setIconSize(QSize(32, 32));
+            const int id = control.id;
+            QObject::connect(button, &QPushButton::clicked, &window,
+                             [command = m_command, id] { command(id); });
+            widget = button;
+        } else {
+            auto* label = new QLabel(parts.client);
+            if (control.Has("SS_BITMAP")) {
+                // A picture is shown at its own size, whatever the template says.
+                const QPixmap picture = LoadBitmap(control.text.toInt());
+                label->setPixmap(picture);
+                rect.setSize(picture.size());
+            } else if (control.Has("SS_ICON")) {
+                label->setPixmap(LoadIcon(control.text.toInt()).pixmap(32, 32));
+                rect.setSize(QSize(32, 32));
+            } else {
+                label->setTextFormat(Qt::PlainText);
+                label->setText(control.text);
+            }
+            widget = label;
+        }
+        widget->setGeometry(rect);
+        widget->setProperty("controlId", control.id);
+        if (control.Has("WS_TABSTOP")) {
+            widget->setFocusPolicy(Qt::StrongFocus);
+            if (previousTabStop) QWidget::setTabOrder(previousTabStop, widget);
+            previousTabStop = widget;
+        } else {
+            widget->setFocusPolicy(Qt::NoFocus);
+        }
+    }
+}
+
+QMenu* DialogBuilder::BuildSystemMenu(QWidget& window) const {
+    auto* menu = new QMenu(&window);
+    for (const auto& [caption, id] : {std::pair{AFX_IDS_SYSMENU_MINIMIZE, SC_MINIMIZE},
+                                      std::pair{AFX_IDS_SYSMENU_CLOSE, SC_CLOSE}}) {
+        const QString text = LoadString(caption);
+        if (!text.isEmpty()) menu->addAction(text)->setData(id);
+    }
+    QObject::connect(menu, &QMenu::triggered, &window,
+                     [systemCommand = m_systemCommand](QAction* action) {
+                         systemCommand(action->data().toUInt());
+                     });
+    return menu;
+}
+
+}  // namespace platform
