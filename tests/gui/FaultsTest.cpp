@@ -85,6 +85,18 @@ QByteArray ReadBytes(const std::string& path) {
     return QByteArray::fromStdString(bytes);
 }
 
+// Counts the times the widget it watches loses the keyboard focus.
+class FocusLosses : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut) ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 QStringList FolderEntries(const QString& folder) {
     return QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden |
                                   QDir::System);
@@ -139,32 +151,26 @@ private slots:
         QFETCH(bool, newKeyInForce);
         FailingRandom failingRandom;
         std::unique_ptr<FileSizeLimit> limit;
+        guitest::StandIns standIns;
+        standIns.AnswerFileDialog(QStringLiteral("saved.tbl"));
         CCipherDlg dlg;
         QStringList seen;
         QString left;
         QString right;
         QByteArray key;
-        QString lastMessage;
         RunMainWindow(dlg, [&] {
             guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), kLeft);
             guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), kRight);
             if (fault == QLatin1String("random")) dlg.SetRandomSourceForTesting(&failingRandom);
             if (fault == QLatin1String("codec")) SetPaneConverterForTesting(FailingCodec);
             if (fault == QLatin1String("fsize")) limit = std::make_unique<FileSizeLimit>(100);
-            seen = Drive(
-                [&] {
-                    if (QAction* action = MenuAction(dlg, command)) {
-                        action->trigger();
-                    } else {
-                        QTest::mouseClick(guitest::Button(dlg, command), Qt::LeftButton);
-                    }
-                },
-                [&](QWidget* window) {
-                    if (qobject_cast<QFileDialog*>(window))
-                        return guitest::ChooseFile(window, QStringLiteral("saved.tbl"));
-                    if (auto* box = qobject_cast<QMessageBox*>(window)) lastMessage = box->text();
-                    guitest::CloseWindow(window);
-                });
+            seen = Drive([&] {
+                if (QAction* action = MenuAction(dlg, command)) {
+                    action->trigger();
+                } else {
+                    QTest::mouseClick(guitest::Button(dlg, command), Qt::LeftButton);
+                }
+            });
             limit.reset();
             left = Pane(dlg, IDC_EDIT_LEFT)->toPlainText();
             right = Pane(dlg, IDC_EDIT_RIGHT)->toPlainText();
@@ -176,6 +182,8 @@ private slots:
             QVERIFY2(seen[i].startsWith(popups[i]), qPrintable(seen[i]));
         QCOMPARE(left, kLeft);
         QCOMPARE(right, kRight);
+        const QString lastMessage =
+            standIns.messages().empty() ? QString() : standIns.messages().back().text;
         if (newKeyInForce) {
             QVERIFY(key != m_startKey);
             QVERIFY2(lastMessage.contains(QStringLiteral("上限")), qPrintable(lastMessage));
@@ -284,32 +292,26 @@ private slots:
         if (kind == QLatin1String("fifo")) QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
         if (kind == QLatin1String("device")) QCOMPARE(::symlink("/dev/zero", path.c_str()), 0);
 
+        guitest::StandIns standIns;
+        standIns.AnswerFileDialog(name);
         CCipherDlg dlg;
         QStringList seen;
         bool hasKey = false;
         QByteArray key;
         QElapsedTimer clock;
         clock.start();
-        // The message at start-up comes up before the window shows; the inner Drive takes the
-        // windows of the load command.
+        // The message at start-up comes before the window shows; the inner Drive takes what the
+        // load command brings up.
         const QStringList all = Drive(
             [&] {
                 RunMainWindow(dlg, [&] {
-                    if (!atStart) {
-                        seen = Drive([&] { MenuAction(dlg, ID_KEY_LOAD)->trigger(); },
-                                     [&](QWidget* window) {
-                                         QPointer<QWidget> up(window);
-                                         if (qobject_cast<QFileDialog*>(window))
-                                             guitest::ChooseFile(window, name);
-                                         if (up && up->isVisible()) guitest::CloseWindow(window);
-                                     });
-                    }
+                    if (!atStart) seen = Drive([&] { MenuAction(dlg, ID_KEY_LOAD)->trigger(); });
                     hasKey = dlg.codeTable().HasKey();
                     key = guitest::KeyBytesOf(dlg.codeTable());
                 });
             },
-            [](QWidget* window) {
-                if (qobject_cast<QMessageBox*>(window)) guitest::CloseWindow(window);
+            [&dlg](QWidget* window) {
+                if (window != &dlg) guitest::CloseWindow(window);
             });
         QVERIFY2(clock.elapsed() < 20000, "the window waited on the key file");
         const QStringList messages =
@@ -370,25 +372,38 @@ private slots:
     }
 
     // After a window that the command brought up, the focus is back in the pane the user was in.
+    // A message box or file dialog answered by a stand-in is never shown, so the focus never
+    // leaves the pane.
     void focusComesBack_data() {
         QTest::addColumn<int>("command");
         QTest::addColumn<int>("pane");
         QTest::addColumn<QString>("prepare");
-        QTest::newRow("About box, right pane") << ID_APP_ABOUT << IDC_EDIT_RIGHT << "";
-        QTest::newRow("key pictures, right pane") << ID_KEY_NEW << IDC_EDIT_RIGHT << "";
-        QTest::newRow("file dialog, right pane") << ID_KEY_LOAD << IDC_EDIT_RIGHT << "";
+        QTest::addColumn<bool>("standIns");
+        QTest::newRow("About box, right pane") << ID_APP_ABOUT << IDC_EDIT_RIGHT << "" << false;
+        QTest::newRow("key pictures, right pane") << ID_KEY_NEW << IDC_EDIT_RIGHT << "" << false;
+        QTest::newRow("file dialog, right pane") << ID_KEY_LOAD << IDC_EDIT_RIGHT << "" << false;
         QTest::newRow("message box, right pane")
-            << ID_CONVERT_LEFT << IDC_EDIT_RIGHT << "empty right";
+            << ID_CONVERT_LEFT << IDC_EDIT_RIGHT << "empty right" << false;
         QTest::newRow("message box, left pane")
-            << ID_CONVERT_RIGHT << IDC_EDIT_LEFT << "empty left";
+            << ID_CONVERT_RIGHT << IDC_EDIT_LEFT << "empty left" << false;
+        QTest::newRow("file dialog stand-in, right pane")
+            << ID_KEY_SAVE << IDC_EDIT_RIGHT << "" << true;
+        QTest::newRow("recorded message box, left pane")
+            << ID_CONVERT_RIGHT << IDC_EDIT_LEFT << "empty left" << true;
+        QTest::newRow("recorded message box, right pane")
+            << ID_CONVERT_LEFT << IDC_EDIT_RIGHT << "empty right" << true;
     }
     void focusComesBack() {
         QFETCH(int, command);
         QFETCH(int, pane);
         QFETCH(QString, prepare);
+        QFETCH(bool, standIns);
+        std::unique_ptr<guitest::StandIns> answers;
+        if (standIns) answers = std::make_unique<guitest::StandIns>();
         CCipherDlg dlg;
         QStringList seen;
         int focusAfter = -1;
+        FocusLosses losses;
         RunMainWindow(dlg, [&] {
             if (prepare != QLatin1String("empty left"))
                 guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), kLeft);
@@ -396,12 +411,20 @@ private slots:
                 guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), kRight);
             Pane(dlg, pane)->setFocus();
             QTRY_COMPARE(GetDlgCtrlID(QApplication::focusWidget()), pane);
+            Pane(dlg, pane)->installEventFilter(&losses);
             seen = Drive([&] { MenuAction(dlg, command)->trigger(); });
             QTest::qWait(50);
+            Pane(dlg, pane)->removeEventFilter(&losses);
             focusAfter = GetDlgCtrlID(QApplication::focusWidget());
         });
         QVERIFY(!seen.isEmpty());
         QCOMPARE(focusAfter, pane);
+        if (standIns) {
+            QCOMPARE(losses.count, 0);
+            QCOMPARE(seen.size(), 1);  // the one answered, nothing shown
+        } else {
+            QVERIFY(losses.count > 0);
+        }
     }
 };
 

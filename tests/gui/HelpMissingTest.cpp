@@ -39,13 +39,13 @@ private slots:
                 } else if (how == QLatin1String("menu")) {
                     guitest::MenuAction(dlg, ID_HELP)->trigger();
                 } else {
-                    QTest::keyClick(guitest::Pane(dlg, 1001), Qt::Key_F1);
+                    QTest::keyClick(guitest::Pane(dlg, IDC_EDIT_LEFT), Qt::Key_F1);
                 }
             });
             // The window still works.
-            guitest::TypeText(guitest::Pane(dlg, 1001), QStringLiteral("まだ"));
-            QTest::mouseClick(guitest::Button(dlg, 1002), Qt::LeftButton);
-            convertedAfter = guitest::Pane(dlg, 1000)->toPlainText();
+            guitest::TypeText(guitest::Pane(dlg, IDC_EDIT_LEFT), QStringLiteral("まだ"));
+            QTest::mouseClick(guitest::Button(dlg, IDC_BUTTON_RIGHT), Qt::LeftButton);
+            convertedAfter = guitest::Pane(dlg, IDC_EDIT_RIGHT)->toPlainText();
         });
         QCOMPARE(seen, QStringList{"message(warning): ﾍﾙﾌﾟの起動に失敗しました。"});
         QVERIFY(!platform::IsHelpOpen());

@@ -1,4 +1,5 @@
-// The Key menu, each command with its windows driven as a user would.
+// The Key menu, each command with what it shows. File dialogs and message boxes are answered
+// through the platform's stand-ins; one test drives Qt's own file dialog end to end.
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -45,12 +46,12 @@ Outcome RunKeyCommand(
     Outcome out;
     CCipherDlg dlg;
     RunMainWindow(dlg, [&] {
-        guitest::TypeText(Pane(dlg, 1001), kLeft);
-        guitest::TypeText(Pane(dlg, 1000), kRight);
+        guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), kLeft);
+        guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), kRight);
         prepare();
         out.popups = Drive([&] { MenuAction(dlg, id)->trigger(); }, handler);
-        out.left = Pane(dlg, 1001)->toPlainText();
-        out.right = Pane(dlg, 1000)->toPlainText();
+        out.left = Pane(dlg, IDC_EDIT_LEFT)->toPlainText();
+        out.right = Pane(dlg, IDC_EDIT_RIGHT)->toPlainText();
         out.key = guitest::KeyBytesOf(dlg.codeTable());
         out.hasKey = dlg.codeTable().HasKey();
         out.defaultKeyPath = QFile::decodeName(QByteArray::fromStdString(dlg.defaultKeyPath()));
@@ -58,7 +59,8 @@ Outcome RunKeyCommand(
     return out;
 }
 
-// A file dialog handler: checks what it proposes, then types name, or cancels for an empty name.
+// A handler for Qt's own file dialog: notes what it proposes, then types name, or cancels for an
+// empty name.
 struct FileChoice {
     QString name;
     QString proposedName;
@@ -102,6 +104,17 @@ class KeyCommandsTest : public QObject {
         QCOMPARE(out.right, kRight);
     }
 
+    // The one file dialog a command asked for proposes CODE.TBL in the working folder.
+    void verifyProposal(const guitest::StandIns& standIns, bool open) {
+        QCOMPARE(standIns.fileDialogs().size(), size_t(1));
+        const platform::FileDialogRequest& request = standIns.fileDialogs().front();
+        QCOMPARE(request.open, open);
+        QCOMPARE(request.fileName, QStringLiteral("CODE.TBL"));
+        QCOMPARE(request.folder, QDir::currentPath());
+        // Saving asks before it replaces a file; the dialog does, so only its own test sees it.
+        QCOMPARE(request.confirmOverwrite, !open);
+    }
+
 private slots:
     void init() {
         m_folder = std::make_unique<guitest::WorkingFolder>();
@@ -130,8 +143,8 @@ private slots:
         Outcome out;
         QString cipher;
         RunMainWindow(dlg, [&] {
-            guitest::TypeText(Pane(dlg, 1001), kLeft);
-            guitest::TypeText(Pane(dlg, 1000), kRight);
+            guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), kLeft);
+            guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), kRight);
             popups = Drive([&] { MenuAction(dlg, ID_KEY_NEW)->trigger(); },
                            [&](QWidget* window) {
                                const QString what = guitest::Describe(window);
@@ -144,12 +157,12 @@ private slots:
                                }
                                guitest::CloseWindow(window);
                            });
-            out.left = Pane(dlg, 1001)->toPlainText();
-            out.right = Pane(dlg, 1000)->toPlainText();
+            out.left = Pane(dlg, IDC_EDIT_LEFT)->toPlainText();
+            out.right = Pane(dlg, IDC_EDIT_RIGHT)->toPlainText();
             out.key = guitest::KeyBytesOf(dlg.codeTable());
             out.hasKey = dlg.codeTable().HasKey();
-            QTest::mouseClick(guitest::Button(dlg, 1002), Qt::LeftButton);
-            cipher = Pane(dlg, 1000)->toPlainText();
+            QTest::mouseClick(guitest::Button(dlg, IDC_BUTTON_RIGHT), Qt::LeftButton);
+            cipher = Pane(dlg, IDC_EDIT_RIGHT)->toPlainText();
         });
         QCOMPARE(popups, (QStringList{"picture 145", "picture 146"}));
         verifyPanesUntouched(out);
@@ -174,9 +187,9 @@ private slots:
         CCipherDlg next;
         QString nextCipher;
         RunMainWindow(next, [&] {
-            guitest::TypeText(Pane(next, 1001), kLeft);
-            QTest::mouseClick(guitest::Button(next, 1002), Qt::LeftButton);
-            nextCipher = Pane(next, 1000)->toPlainText();
+            guitest::TypeText(Pane(next, IDC_EDIT_LEFT), kLeft);
+            QTest::mouseClick(guitest::Button(next, IDC_BUTTON_RIGHT), Qt::LeftButton);
+            nextCipher = Pane(next, IDC_EDIT_RIGHT)->toPlainText();
         });
         QCOMPARE(nextCipher, cipher);
     }
@@ -193,6 +206,7 @@ private slots:
     void newKeyThatCannotBeStored() {
         QFETCH(QString, obstacle);
         QFETCH(QString, says);
+        guitest::StandIns standIns;
         bool prepared = false;
         const Outcome out = RunKeyCommand(ID_KEY_NEW, guitest::CloseWindow, [&] {
             // Once the window has read its key.
@@ -207,6 +221,7 @@ private slots:
         QCOMPARE(out.popups.size(), 2);
         QCOMPARE(out.popups[0], QStringLiteral("picture 145"));
         QVERIFY2(out.popups[1].startsWith(Message(codeTbl(), says)), qPrintable(out.popups[1]));
+        QCOMPARE(standIns.messages().size(), size_t(1));
         QVERIFY(out.hasKey);
         QVERIFY(out.key != m_startKey);
         verifyPanesUntouched(out);
@@ -271,10 +286,10 @@ private slots:
         QFETCH(QString, says);
         QFETCH(QString, keyAfter);
         if (!content.isNull()) QVERIFY(guitest::WriteFile(m_folder->file(typed), content));
-        FileChoice choice{typed, {}, {}};
-        const Outcome out = RunKeyCommand(ID_KEY_LOAD, std::ref(choice));
-        QCOMPARE(choice.proposedName, QStringLiteral("CODE.TBL"));
-        QCOMPARE(choice.proposedFolder, QDir::currentPath());
+        guitest::StandIns standIns;
+        standIns.AnswerFileDialog(typed);
+        const Outcome out = RunKeyCommand(ID_KEY_LOAD, guitest::CloseWindow);
+        verifyProposal(standIns, true);
         QCOMPARE(out.popups.value(0), QStringLiteral("file open"));
         if (says.isEmpty()) {
             QCOMPARE(out.popups.size(), 1);
@@ -295,51 +310,28 @@ private slots:
         QCOMPARE(guitest::ReadFile(codeTbl()), m_startKey);
     }
 
-    // The dialog opens a folder typed as the name instead of returning it.
-    void loadKeyGivenAFolder() {
-        QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("keys")));
-        QString shownAfterTyping;
-        const Outcome out = RunKeyCommand(ID_KEY_LOAD, [&](QWidget* window) {
-            auto* dialog = qobject_cast<QFileDialog*>(window);
-            if (dialog == nullptr) return guitest::CloseWindow(window);
-            guitest::ChooseFile(dialog, QStringLiteral("keys"));
-            if (dialog->isVisible()) shownAfterTyping = dialog->directory().absolutePath();
-            guitest::CloseWindow(dialog);
-        });
-        QCOMPARE(out.popups, QStringList{"file open"});
-        QCOMPARE(shownAfterTyping, inFolder(QStringLiteral("keys")));
-        QCOMPARE(out.key, m_startKey);
-        verifyPanesUntouched(out);
-    }
-
     void saveKey_data() {
         QTest::addColumn<QString>("typed");        // empty: cancel the dialog
         QTest::addColumn<QByteArray>("existing");  // null: no such file
         QTest::addColumn<bool>("readOnly");
-        QTest::addColumn<QString>("answer");  // to the overwrite question: Yes, No or none
-        QTest::addColumn<QString>("says");    // the message after the file's name
+        QTest::addColumn<QString>("says");  // the message after the file's name
         QTest::addColumn<bool>("written");
         const QByteArray noFile;
         const QByteArray longer(5000, '\x42');
-        QTest::newRow("new file") << "saved.tbl" << noFile << false << ""
-                                  << "" << true;
-        QTest::newRow("cancelled") << "" << noFile << false << ""
-                                   << "" << false;
-        QTest::newRow("over a longer file") << "old.tbl" << longer << false << "Yes"
-                                            << "" << true;
-        QTest::newRow("over a file, declined") << "old.tbl" << longer << false << "No"
-                                               << "" << false;
+        QTest::newRow("new file") << "saved.tbl" << noFile << false << "" << true;
+        QTest::newRow("cancelled") << "" << noFile << false << "" << false;
+        // Replacing a file the user confirmed in the dialog (its question has a test of its own).
+        QTest::newRow("over a longer file") << "old.tbl" << longer << false << "" << true;
         QTest::newRow("over a read-only file")
-            << "locked.tbl" << longer << true << "Yes"
-            << "は読み取り専用のため、書き換えませんでした。" << false;
-        QTest::newRow("into a missing folder") << "nowhere/saved.tbl" << noFile << false << ""
-                                               << "に書き込めません。" << false;
+            << "locked.tbl" << longer << true << "は読み取り専用のため、書き換えませんでした。"
+            << false;
+        QTest::newRow("into a missing folder")
+            << "nowhere/saved.tbl" << noFile << false << "に書き込めません。" << false;
     }
     void saveKey() {
         QFETCH(QString, typed);
         QFETCH(QByteArray, existing);
         QFETCH(bool, readOnly);
-        QFETCH(QString, answer);
         QFETCH(QString, says);
         QFETCH(bool, written);
         const QString target = typed.isEmpty() ? QString() : inFolder(typed);
@@ -347,29 +339,12 @@ private slots:
             QVERIFY(guitest::WriteFile(target, existing));
             if (readOnly) QVERIFY(QFile::setPermissions(target, QFile::ReadOwner));
         }
-        QString question;
-        FileChoice choice{typed, {}, {}};
-        const Outcome out = RunKeyCommand(ID_KEY_SAVE, [&](QWidget* window) {
-            auto* box = qobject_cast<QMessageBox*>(window);
-            if (box != nullptr && box->objectName() != QLatin1String("AfxMessageBox")) {
-                question = box->text();
-                QTest::mouseClick(box->button(answer == QLatin1String("Yes") ? QMessageBox::Yes
-                                                                             : QMessageBox::No),
-                                  Qt::LeftButton);
-                return;
-            }
-            QPointer<QWidget> dialog(window);
-            choice(window);
-            // Declining the question leaves the dialog up; the user then cancels it.
-            if (dialog && dialog->isVisible()) guitest::CloseWindow(dialog);
-        });
-        QCOMPARE(choice.proposedName, QStringLiteral("CODE.TBL"));
-        QCOMPARE(choice.proposedFolder, QDir::currentPath());
-        QStringList expected{"file save"};
-        if (!answer.isEmpty()) expected << QStringLiteral("question: ") + question;
+        guitest::StandIns standIns;
+        standIns.AnswerFileDialog(typed);
+        const Outcome out = RunKeyCommand(ID_KEY_SAVE, guitest::CloseWindow);
+        verifyProposal(standIns, false);
+        const QStringList expected{"file save"};
         QCOMPARE(out.popups.mid(0, expected.size()), expected);
-        if (!answer.isEmpty())
-            QVERIFY2(question.contains(QFileInfo(typed).fileName()), qPrintable(question));
         if (says.isEmpty()) {
             QCOMPARE(out.popups.size(), expected.size());
         } else {
@@ -394,18 +369,83 @@ private slots:
                  QStringList{});
     }
 
+    // Qt's own file dialog, driven end to end as a user would: it proposes CODE.TBL in the
+    // working folder, opens a folder typed as the name instead of returning it, and asks before
+    // it replaces a file.
+    void qtFileDialogEndToEnd_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("answer");       // to the overwrite question: Yes, No or none
+        QTest::addColumn<QString>("folderAfter");  // shown once the name was typed; empty: gone
+        QTest::addColumn<bool>("written");
+        QTest::newRow("open, a folder typed") << ID_KEY_LOAD << "keys"
+                                              << ""
+                                              << "keys" << false;
+        QTest::newRow("save over a file, replaced") << ID_KEY_SAVE << "old.tbl"
+                                                    << "Yes"
+                                                    << "" << true;
+        QTest::newRow("save over a file, declined") << ID_KEY_SAVE << "old.tbl"
+                                                    << "No"
+                                                    << "." << false;
+    }
+    void qtFileDialogEndToEnd() {
+        QFETCH(int, command);
+        QFETCH(QString, typed);
+        QFETCH(QString, answer);
+        QFETCH(QString, folderAfter);
+        QFETCH(bool, written);
+        QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("keys")));
+        const QString target = inFolder(QStringLiteral("old.tbl"));
+        const QByteArray existing(5000, '\x42');
+        QVERIFY(guitest::WriteFile(target, existing));
+        QString question;
+        QString shownAfterTyping;
+        FileChoice choice{typed, {}, {}};
+        const Outcome out = RunKeyCommand(command, [&](QWidget* window) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            if (box != nullptr && box->objectName() != QLatin1String("AfxMessageBox")) {
+                question = box->text();
+                QTest::mouseClick(box->button(answer == QLatin1String("Yes") ? QMessageBox::Yes
+                                                                             : QMessageBox::No),
+                                  Qt::LeftButton);
+                return;
+            }
+            QPointer<QWidget> dialog(window);
+            choice(window);
+            // A folder typed, or the question declined, leaves the dialog up; the user cancels.
+            if (dialog && dialog->isVisible()) {
+                if (auto* files = qobject_cast<QFileDialog*>(dialog.data()))
+                    shownAfterTyping = files->directory().absolutePath();
+                guitest::CloseWindow(dialog);
+            }
+        });
+        QCOMPARE(choice.proposedName, QStringLiteral("CODE.TBL"));
+        QCOMPARE(choice.proposedFolder, QDir::currentPath());
+        QStringList expected{command == ID_KEY_LOAD ? "file open" : "file save"};
+        if (!answer.isEmpty()) expected << QStringLiteral("question: ") + question;
+        QCOMPARE(out.popups, expected);
+        if (!answer.isEmpty()) QVERIFY2(question.contains(typed), qPrintable(question));
+        QCOMPARE(shownAfterTyping,
+                 folderAfter.isEmpty() ? QString() : QDir::cleanPath(inFolder(folderAfter)));
+        QCOMPARE(guitest::ReadFile(target), written ? m_startKey : existing);
+        QCOMPARE(out.key, m_startKey);
+        verifyPanesUntouched(out);
+        QCOMPARE(guitest::ReadFile(codeTbl()), m_startKey);
+    }
+
     // A table without a key is saved as 1,208 zero bytes, which load again as no key.
     void savingNoKeyWritesZeros() {
         QVERIFY(QFile::remove(codeTbl()));
-        FileChoice save{QStringLiteral("nokey.tbl"), {}, {}};
-        const Outcome saved = RunKeyCommand(ID_KEY_SAVE, std::ref(save));
+        guitest::StandIns standIns;
+        standIns.AnswerFileDialog(QStringLiteral("nokey.tbl"));
+        standIns.AnswerFileDialog(QStringLiteral("nokey.tbl"));
+        const Outcome saved = RunKeyCommand(ID_KEY_SAVE, guitest::CloseWindow);
         QCOMPARE(saved.popups, QStringList{"file save"});
         QVERIFY(!saved.hasKey);
         QCOMPARE(guitest::ReadFile(inFolder(QStringLiteral("nokey.tbl"))), QByteArray(1208, '\0'));
 
         QVERIFY(guitest::WriteFile(codeTbl(), m_startKey));
-        FileChoice load{QStringLiteral("nokey.tbl"), {}, {}};
-        const Outcome loaded = RunKeyCommand(ID_KEY_LOAD, std::ref(load));
+        const Outcome loaded = RunKeyCommand(ID_KEY_LOAD, guitest::CloseWindow);
         QCOMPARE(loaded.popups, QStringList{"file open"});
         QVERIFY(!loaded.hasKey);
         verifyPanesUntouched(loaded);
@@ -417,9 +457,11 @@ private slots:
         QVERIFY(elsewhere.isValid());
         const QString start = QDir::currentPath();
         const QString away = elsewhere.filePath(QStringLiteral("away.tbl"));
+        guitest::StandIns standIns;
+        standIns.AnswerFileDialog(away);
+        standIns.AnswerFileDialog(away);
         CCipherDlg dlg;
         QStringList popups;
-        QStringList folders;
         QByteArray keyAfterLoad;
         QByteArray newKey;
         QString defaultBefore;
@@ -427,25 +469,17 @@ private slots:
         QString workingAfter;
         RunMainWindow(dlg, [&] {
             defaultBefore = QFile::decodeName(QByteArray::fromStdString(dlg.defaultKeyPath()));
-            auto choose = [&](const QString& name) {
-                return [&, name](QWidget* window) {
-                    if (auto* files = qobject_cast<QFileDialog*>(window))
-                        folders << files->directory().absolutePath();
-                    if (guitest::Describe(window).startsWith(QLatin1String("file"))) {
-                        guitest::ChooseFile(window, name);
-                    } else {
-                        guitest::CloseWindow(window);
-                    }
-                };
-            };
-            popups << Drive([&] { MenuAction(dlg, ID_KEY_SAVE)->trigger(); }, choose(away));
-            popups << Drive([&] { MenuAction(dlg, ID_KEY_LOAD)->trigger(); }, choose(away));
+            popups << Drive([&] { MenuAction(dlg, ID_KEY_SAVE)->trigger(); });
+            popups << Drive([&] { MenuAction(dlg, ID_KEY_LOAD)->trigger(); });
             keyAfterLoad = guitest::KeyBytesOf(dlg.codeTable());
             popups << Drive([&] { MenuAction(dlg, ID_KEY_NEW)->trigger(); });
             newKey = guitest::KeyBytesOf(dlg.codeTable());
             defaultAfter = QFile::decodeName(QByteArray::fromStdString(dlg.defaultKeyPath()));
             workingAfter = QDir::currentPath();
         });
+        QStringList folders;
+        for (const platform::FileDialogRequest& request : standIns.fileDialogs())
+            folders << request.folder;
         QCOMPARE(popups, (QStringList{"file save", "file open", "picture 145", "picture 146"}));
         QCOMPARE(folders, (QStringList{start, start}));
         QCOMPARE(guitest::ReadFile(away), m_startKey);

@@ -180,52 +180,54 @@ private slots:
         const QString R = QStringLiteral("みぎ");
         const QString C = QStringLiteral("はりつけ");
         const QStringList none;
-        QTest::newRow("File 閉じる") << "menu" << 1 << true << none << L << R << C << false << IDOK;
+        QTest::newRow("File 閉じる")
+            << "menu" << IDOK << true << none << L << R << C << false << IDOK;
         QTest::newRow("command 1")
-            << "command" << 1 << true << none << L << R << C << false << IDOK;
+            << "command" << IDOK << true << none << L << R << C << false << IDOK;
         QTest::newRow("Cancel button")
-            << "button" << 2 << true << none << L << R << C << false << IDCANCEL;
+            << "button" << IDCANCEL << true << none << L << R << C << false << IDCANCEL;
         QTest::newRow("command 2")
-            << "command" << 2 << true << none << L << R << C << false << IDCANCEL;
-        QTest::newRow("Escape") << "Escape" << 2 << true << none << L << R << C << false
+            << "command" << IDCANCEL << true << none << L << R << C << false << IDCANCEL;
+        QTest::newRow("Escape") << "Escape" << IDCANCEL << true << none << L << R << C << false
                                 << IDCANCEL;
         QTest::newRow("close box")
-            << "close box" << 2 << true << none << L << R << C << false << IDCANCEL;
+            << "close box" << IDCANCEL << true << none << L << R << C << false << IDCANCEL;
         QTest::newRow("window menu Close")
-            << "window menu" << 0xF060 << true << none << L << R << C << false << IDCANCEL;
-        QTest::newRow("Edit cut") << "menu" << 57635 << true << none << "" << R << L << false
+            << "window menu" << int(SC_CLOSE) << true << none << L << R << C << false << IDCANCEL;
+        QTest::newRow("Edit cut") << "menu" << ID_EDIT_CUT << true << none << "" << R << L << false
                                   << kLeftOpen;
         QTest::newRow("Edit copy")
-            << "menu" << 57634 << true << none << L << R << L << false << kLeftOpen;
+            << "menu" << ID_EDIT_COPY << true << none << L << R << L << false << kLeftOpen;
         QTest::newRow("Edit paste")
-            << "menu" << 57637 << true << none << C << R << C << false << kLeftOpen;
+            << "menu" << ID_EDIT_PASTE << true << none << C << R << C << false << kLeftOpen;
         QTest::newRow("Edit clear")
-            << "menu" << 57632 << true << none << "" << R << C << false << kLeftOpen;
-        QTest::newRow("左＞右") << "menu" << 32775 << true << none << L << L << C << false
-                                << kLeftOpen;
+            << "menu" << ID_EDIT_CLEAR << true << none << "" << R << C << false << kLeftOpen;
+        QTest::newRow("左＞右") << "menu" << ID_CONVERT_RIGHT << true << none << L << L << C
+                                << false << kLeftOpen;
         QTest::newRow("right arrow")
-            << "button" << 1002 << true << none << L << L << C << false << kLeftOpen;
-        QTest::newRow("左＜右") << "menu" << 32773 << true << none << R << R << C << false
+            << "button" << IDC_BUTTON_RIGHT << true << none << L << L << C << false << kLeftOpen;
+        QTest::newRow("左＜右") << "menu" << ID_CONVERT_LEFT << true << none << R << R << C << false
                                 << kLeftOpen;
         QTest::newRow("left arrow")
-            << "button" << 1003 << true << none << R << R << C << false << kLeftOpen;
-        QTest::newRow("new key") << "menu" << 32777 << true
+            << "button" << IDC_BUTTON_LEFT << true << none << R << R << C << false << kLeftOpen;
+        QTest::newRow("new key") << "menu" << ID_KEY_NEW << true
                                  << QStringList{"picture 145", "picture 146"} << L << R << C
                                  << false << kLeftOpen;
-        QTest::newRow("load key") << "menu" << 32778 << true << QStringList{"file open"} << L << R
-                                  << C << false << kLeftOpen;
-        QTest::newRow("save key") << "menu" << 32779 << true << QStringList{"file save"} << L << R
-                                  << C << false << kLeftOpen;
+        QTest::newRow("load key") << "menu" << ID_KEY_LOAD << true << QStringList{"file open"} << L
+                                  << R << C << false << kLeftOpen;
+        QTest::newRow("save key") << "menu" << ID_KEY_SAVE << true << QStringList{"file save"} << L
+                                  << R << C << false << kLeftOpen;
         QTest::newRow("Help 目次")
-            << "menu" << 57670 << true << QStringList{"help"} << L << R << C << true << kLeftOpen;
-        QTest::newRow("Help button")
-            << "button" << 57670 << true << QStringList{"help"} << L << R << C << true << kLeftOpen;
-        QTest::newRow("command 57670") << "command" << 57670 << true << QStringList{"help"} << L
-                                       << R << C << true << kLeftOpen;
-        QTest::newRow("About") << "menu" << 101 << true << QStringList{kAboutBox} << L << R << C
-                               << false << kLeftOpen;
-        // Numbers that are no command: the window menu's About, a prompt text, nothing at all.
-        for (int id : {16, 32772, 32776, 57665, 4242, 0xF060}) {
+            << "menu" << ID_HELP << true << QStringList{"help"} << L << R << C << true << kLeftOpen;
+        QTest::newRow("Help button") << "button" << ID_HELP << true << QStringList{"help"} << L << R
+                                     << C << true << kLeftOpen;
+        QTest::newRow("command ID_HELP") << "command" << ID_HELP << true << QStringList{"help"} << L
+                                         << R << C << true << kLeftOpen;
+        QTest::newRow("About") << "menu" << ID_APP_ABOUT << true << QStringList{kAboutBox} << L << R
+                               << C << false << kLeftOpen;
+        // Numbers that are no command: the window menu's About and Close (system commands),
+        // strings of the string table (prompt texts), nothing at all.
+        for (int id : {IDM_ABOUTBOX, 32772, 32776, 57665, 4242, int(SC_CLOSE)}) {
             QTest::addRow("command %d", id)
                 << "command" << id << false << none << L << R << C << false << kLeftOpen;
         }
@@ -247,9 +249,9 @@ private slots:
         QString rightAfter;
         const int ended = RunMainWindow(dlg, [&] {
             QApplication::clipboard()->setText(QStringLiteral("はりつけ"));
-            guitest::TypeText(Pane(dlg, 1000), QStringLiteral("みぎ"));
-            guitest::TypeText(Pane(dlg, 1001), QStringLiteral("ひだり\n漢字"));
-            guitest::SelectInPane(Pane(dlg, 1001), 0, 6);
+            guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), QStringLiteral("みぎ"));
+            guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), QStringLiteral("ひだり\n漢字"));
+            guitest::SelectInPane(Pane(dlg, IDC_EDIT_LEFT), 0, 6);
             seen = Drive(
                 [&] {
                     if (source == QLatin1String("menu")) {
@@ -263,7 +265,7 @@ private slots:
                         QTest::mouseClick(button, Qt::LeftButton);
                         wasRouted = true;
                     } else if (source == QLatin1String("Escape")) {
-                        QTest::keyClick(Pane(dlg, 1001), Qt::Key_Escape);
+                        QTest::keyClick(Pane(dlg, IDC_EDIT_LEFT), Qt::Key_Escape);
                         wasRouted = true;
                     } else if (source == QLatin1String("close box")) {
                         wasRouted = !dlg.close();  // refused here: the modal run ends it
@@ -280,8 +282,8 @@ private slots:
                 },
                 CloseAllButHelp);
             helpOpen = platform::IsHelpOpen();
-            leftAfter = Pane(dlg, 1001)->toPlainText();
-            rightAfter = Pane(dlg, 1000)->toPlainText();
+            leftAfter = Pane(dlg, IDC_EDIT_LEFT)->toPlainText();
+            rightAfter = Pane(dlg, IDC_EDIT_RIGHT)->toPlainText();
         });
         QCOMPARE(wasRouted, routed);
         QCOMPARE(seen, popups);
@@ -298,13 +300,13 @@ private slots:
         QTest::addColumn<int>("button");
         QTest::addColumn<QString>("left");
         QTest::addColumn<QString>("right");
-        QTest::newRow("right arrow, empty left") << 1002 << ""
+        QTest::newRow("right arrow, empty left") << IDC_BUTTON_RIGHT << ""
                                                  << "あんごう";
-        QTest::newRow("left arrow, empty right") << 1003 << "ひらぶん"
+        QTest::newRow("left arrow, empty right") << IDC_BUTTON_LEFT << "ひらぶん"
                                                  << "";
-        QTest::newRow("right arrow, both empty") << 1002 << ""
+        QTest::newRow("right arrow, both empty") << IDC_BUTTON_RIGHT << ""
                                                  << "";
-        QTest::newRow("left arrow, both empty") << 1003 << ""
+        QTest::newRow("left arrow, both empty") << IDC_BUTTON_LEFT << ""
                                                 << "";
     }
     void emptySourceIsRefused() {
@@ -320,8 +322,8 @@ private slots:
         QString leftAfter;
         QString rightAfter;
         RunMainWindow(dlg, [&] {
-            guitest::TypeText(Pane(dlg, 1001), left);
-            guitest::TypeText(Pane(dlg, 1000), right);
+            guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), left);
+            guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), right);
             seen = Drive([&] { QTest::mouseClick(Button(dlg, button), Qt::LeftButton); },
                          [&](QWidget* window) {
                              auto* box = qobject_cast<QMessageBox*>(window);
@@ -332,8 +334,8 @@ private slots:
                              buttons = box->standardButtons();
                              QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
                          });
-            leftAfter = Pane(dlg, 1001)->toPlainText();
-            rightAfter = Pane(dlg, 1000)->toPlainText();
+            leftAfter = Pane(dlg, IDC_EDIT_LEFT)->toPlainText();
+            rightAfter = Pane(dlg, IDC_EDIT_RIGHT)->toPlainText();
         });
         QCOMPARE(seen, QStringList{"message(warning): 文字を入れてください。"});
         QCOMPARE(text, QStringLiteral("文字を入れてください。"));
@@ -359,18 +361,18 @@ private slots:
         QStringList seen;
         RunMainWindow(dlg, [&] {
             QCOMPARE(guitest::KeyBytesOf(dlg.codeTable()), key);
-            QPlainTextEdit* left = Pane(dlg, 1001);
-            QPlainTextEdit* right = Pane(dlg, 1000);
+            QPlainTextEdit* left = Pane(dlg, IDC_EDIT_LEFT);
+            QPlainTextEdit* right = Pane(dlg, IDC_EDIT_RIGHT);
             seen = Drive([&] {
                 guitest::TypeText(left, plain);
-                QTest::mouseClick(Button(dlg, 1002), Qt::LeftButton);
+                QTest::mouseClick(Button(dlg, IDC_BUTTON_RIGHT), Qt::LeftButton);
                 cipher = right->toPlainText();
                 guitest::EmptyPane(left);
-                QTest::mouseClick(Button(dlg, 1003), Qt::LeftButton);
+                QTest::mouseClick(Button(dlg, IDC_BUTTON_LEFT), Qt::LeftButton);
                 back = left->toPlainText();
                 rightAfterBack = right->toPlainText();
                 guitest::EmptyPane(left);
-                MenuAction(dlg, 32773)->trigger();
+                MenuAction(dlg, ID_CONVERT_LEFT)->trigger();
                 backByMenu = left->toPlainText();
             });
         });
@@ -406,12 +408,12 @@ private slots:
             QString cipher;
             QString back;
             RunMainWindow(dlg, [&] {
-                guitest::TypeText(Pane(dlg, 1001), plain);
-                MenuAction(dlg, 32775)->trigger();
-                cipher = Pane(dlg, 1000)->toPlainText();
-                guitest::EmptyPane(Pane(dlg, 1001));
-                QTest::mouseClick(Button(dlg, 1003), Qt::LeftButton);
-                back = Pane(dlg, 1001)->toPlainText();
+                guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), plain);
+                MenuAction(dlg, ID_CONVERT_RIGHT)->trigger();
+                cipher = Pane(dlg, IDC_EDIT_RIGHT)->toPlainText();
+                guitest::EmptyPane(Pane(dlg, IDC_EDIT_LEFT));
+                QTest::mouseClick(Button(dlg, IDC_BUTTON_LEFT), Qt::LeftButton);
+                back = Pane(dlg, IDC_EDIT_LEFT)->toPlainText();
             });
             const QByteArray context = "seed " + QByteArray::number(seed);
             QVERIFY2(cipher == guitest::Expected(table, plain, true), context);
@@ -428,17 +430,17 @@ private slots:
         const QString L = QStringLiteral("あいうえお");  // "いう" selected
         const QString R = QStringLiteral("かきくけこ");  // "くけ" selected
         const QString C = QStringLiteral("貼");
-        QTest::newRow("left cut") << 1001 << 57635 << "あえお" << R << "いう";
-        QTest::newRow("left copy") << 1001 << 57634 << L << R << "いう";
-        QTest::newRow("left paste") << 1001 << 57637 << "あ貼えお" << R << C;
-        QTest::newRow("left clear") << 1001 << 57632 << "あえお" << R << C;
-        QTest::newRow("right cut") << 1000 << 57635 << L << "かきこ"
+        QTest::newRow("left cut") << IDC_EDIT_LEFT << ID_EDIT_CUT << "あえお" << R << "いう";
+        QTest::newRow("left copy") << IDC_EDIT_LEFT << ID_EDIT_COPY << L << R << "いう";
+        QTest::newRow("left paste") << IDC_EDIT_LEFT << ID_EDIT_PASTE << "あ貼えお" << R << C;
+        QTest::newRow("left clear") << IDC_EDIT_LEFT << ID_EDIT_CLEAR << "あえお" << R << C;
+        QTest::newRow("right cut") << IDC_EDIT_RIGHT << ID_EDIT_CUT << L << "かきこ"
                                    << "くけ";
-        QTest::newRow("right copy") << 1000 << 57634 << L << R << "くけ";
-        QTest::newRow("right paste") << 1000 << 57637 << L << "かき貼こ" << C;
-        QTest::newRow("right clear") << 1000 << 57632 << L << "かきこ" << C;
-        for (int button : {1002, 1003, 2}) {
-            for (int command : {57635, 57634, 57637, 57632})
+        QTest::newRow("right copy") << IDC_EDIT_RIGHT << ID_EDIT_COPY << L << R << "くけ";
+        QTest::newRow("right paste") << IDC_EDIT_RIGHT << ID_EDIT_PASTE << L << "かき貼こ" << C;
+        QTest::newRow("right clear") << IDC_EDIT_RIGHT << ID_EDIT_CLEAR << L << "かきこ" << C;
+        for (int button : {IDC_BUTTON_RIGHT, IDC_BUTTON_LEFT, IDCANCEL}) {
+            for (int command : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CLEAR})
                 QTest::addRow("button %d, %d", button, command) << button << command << L << R << C;
         }
     }
@@ -450,16 +452,16 @@ private slots:
         QString right;
         int focusAfter = 0;
         RunMainWindow(dlg, [&] {
-            guitest::TypeText(Pane(dlg, 1001), QStringLiteral("あいうえお"));
-            guitest::TypeText(Pane(dlg, 1000), QStringLiteral("かきくけこ"));
-            guitest::SelectInPane(Pane(dlg, 1001), 1, 2);
-            guitest::SelectInPane(Pane(dlg, 1000), 2, 2);
+            guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), QStringLiteral("あいうえお"));
+            guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), QStringLiteral("かきくけこ"));
+            guitest::SelectInPane(Pane(dlg, IDC_EDIT_LEFT), 1, 2);
+            guitest::SelectInPane(Pane(dlg, IDC_EDIT_RIGHT), 2, 2);
             QApplication::clipboard()->setText(QStringLiteral("貼"));
             dlg.GetDlgItem(focus)->setFocus();
             QCOMPARE(GetDlgCtrlID(QApplication::focusWidget()), focus);
             MenuAction(dlg, command)->trigger();
-            left = Pane(dlg, 1001)->toPlainText();
-            right = Pane(dlg, 1000)->toPlainText();
+            left = Pane(dlg, IDC_EDIT_LEFT)->toPlainText();
+            right = Pane(dlg, IDC_EDIT_RIGHT)->toPlainText();
             focusAfter = GetDlgCtrlID(QApplication::focusWidget());
         });
         QTEST(left, "left");
@@ -498,11 +500,11 @@ private slots:
             seen = Drive(
                 [&] {
                     if (open == QLatin1String("menu")) {
-                        MenuAction(dlg, 101)->trigger();
+                        MenuAction(dlg, ID_APP_ABOUT)->trigger();
                     } else if (open == QLatin1String("window menu")) {
                         system->actions().constLast()->trigger();
                     } else {
-                        QTest::keyClick(Pane(dlg, 1001), Qt::Key_Space, Qt::AltModifier);
+                        QTest::keyClick(Pane(dlg, IDC_EDIT_LEFT), Qt::Key_Space, Qt::AltModifier);
                         QVERIFY(system->isVisible());
                         QAction* about = system->actions().constLast();
                         QTest::mouseClick(system, Qt::LeftButton, {},
@@ -546,6 +548,21 @@ private slots:
                  (QStringList{"-", "KAKUREN のﾊﾞｰｼﾞｮﾝ情報(&A)...=16"}));
     }
 
+    // The window menu: the captions of the program's string table, then the About item.
+    void windowMenuMatchesTheStringTable() {
+        CCipherDlg dlg;
+        QStringList items;
+        RunMainWindow(dlg, [&] {
+            for (QAction* action : SystemMenu(dlg)->actions()) {
+                items << (action->isSeparator()
+                              ? QStringLiteral("-")
+                              : action->text() + QLatin1Char('=') + action->data().toString());
+            }
+        });
+        QCOMPARE(items, (QStringList{"最小化(&N)=61472", "閉じる(&C)\tAlt+F4=61536", "-",
+                                     "KAKUREN のﾊﾞｰｼﾞｮﾝ情報(&A)...=16"}));
+    }
+
     void helpOpensFromEveryWay_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("pane");
@@ -553,13 +570,16 @@ private slots:
         QTest::addColumn<bool>("opens");
         QTest::newRow("Help button") << "button" << 0 << 0 << true;
         QTest::newRow("Help 目次") << "menu" << 0 << 0 << true;
-        QTest::newRow("F1, left pane") << "F1" << 1001 << 0 << true;
-        QTest::newRow("F1, right pane") << "F1" << 1000 << 0 << true;
-        QTest::newRow("F1, arrow button") << "F1" << 1002 << 0 << true;
+        QTest::newRow("F1, left pane") << "F1" << IDC_EDIT_LEFT << 0 << true;
+        QTest::newRow("F1, right pane") << "F1" << IDC_EDIT_RIGHT << 0 << true;
+        QTest::newRow("F1, arrow button") << "F1" << IDC_BUTTON_RIGHT << 0 << true;
         QTest::newRow("F1, About box") << "F1 about" << 0 << 0 << true;
-        QTest::newRow("Shift+F1, left pane") << "F1" << 1001 << int(Qt::ShiftModifier) << false;
-        QTest::newRow("Ctrl+F1, right pane") << "F1" << 1000 << int(Qt::ControlModifier) << false;
-        QTest::newRow("Alt+F1, left pane") << "F1" << 1001 << int(Qt::AltModifier) << false;
+        QTest::newRow("Shift+F1, left pane")
+            << "F1" << IDC_EDIT_LEFT << int(Qt::ShiftModifier) << false;
+        QTest::newRow("Ctrl+F1, right pane")
+            << "F1" << IDC_EDIT_RIGHT << int(Qt::ControlModifier) << false;
+        QTest::newRow("Alt+F1, left pane")
+            << "F1" << IDC_EDIT_LEFT << int(Qt::AltModifier) << false;
     }
     void helpOpensFromEveryWay() {
         QFETCH(QString, how);
@@ -626,9 +646,9 @@ private slots:
         }
         QCOMPARE(ids, (QList<int>{1001, 1002, 1003, 1000, 2, 57670}));
         QCOMPARE(dlg.windowTitle(), QStringLiteral("カクレン１号"));
-        QCOMPARE(Button(dlg, 2)->text(), QStringLiteral("ｷｬﾝｾﾙ"));
+        QCOMPARE(Button(dlg, IDCANCEL)->text(), QStringLiteral("ｷｬﾝｾﾙ"));
         QCOMPARE(Button(dlg, ID_HELP)->text(), QStringLiteral("ﾍﾙﾌﾟ(&H)"));
-        for (int pane : {1000, 1001}) {
+        for (int pane : {IDC_EDIT_RIGHT, IDC_EDIT_LEFT}) {
             QCOMPARE(Pane(dlg, pane)->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
             QCOMPARE(Pane(dlg, pane)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         }
@@ -659,12 +679,14 @@ private slots:
                 backward << GetDlgCtrlID(QApplication::focusWidget());
             }
             // Enter in a pane starts a new line; it does not end the window.
-            guitest::TypeText(Pane(dlg, 1001), QStringLiteral("一\n二"));
-            afterEnter = Pane(dlg, 1001)->toPlainText();
+            guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), QStringLiteral("一\n二"));
+            afterEnter = Pane(dlg, IDC_EDIT_LEFT)->toPlainText();
         });
-        QCOMPARE(initial, 1001);
-        QCOMPARE(forward, (QList<int>{1002, 1003, 1000, 2, 57670, 1001}));
-        QCOMPARE(backward, (QList<int>{57670, 2, 1000, 1003, 1002, 1001}));
+        QCOMPARE(initial, IDC_EDIT_LEFT);
+        QCOMPARE(forward, (QList<int>{IDC_BUTTON_RIGHT, IDC_BUTTON_LEFT, IDC_EDIT_RIGHT, IDCANCEL,
+                                      ID_HELP, IDC_EDIT_LEFT}));
+        QCOMPARE(backward, (QList<int>{ID_HELP, IDCANCEL, IDC_EDIT_RIGHT, IDC_BUTTON_LEFT,
+                                       IDC_BUTTON_RIGHT, IDC_EDIT_LEFT}));
         QCOMPARE(afterEnter, QStringLiteral("一\n二"));
         QCOMPARE(result, kLeftOpen);
     }
@@ -676,8 +698,8 @@ private slots:
         QImage left;
         RunMainWindow(dlg, [&] {
             window = dlg.windowIcon().pixmap(32, 32).toImage();
-            right = Button(dlg, 1002)->icon().pixmap(32, 32).toImage();
-            left = Button(dlg, 1003)->icon().pixmap(32, 32).toImage();
+            right = Button(dlg, IDC_BUTTON_RIGHT)->icon().pixmap(32, 32).toImage();
+            left = Button(dlg, IDC_BUTTON_LEFT)->icon().pixmap(32, 32).toImage();
         });
         QVERIFY(!window.isNull() && !right.isNull() && !left.isNull());
         QCOMPARE(window, platform::LoadIcon(128).pixmap(32, 32).toImage());
@@ -771,8 +793,8 @@ private slots:
                         mainWindowDuringPicture |= dynamic_cast<CCipherDlg*>(other) != nullptr;
                 } else if (auto* main = dynamic_cast<CCipherDlg*>(window)) {
                     focus = GetDlgCtrlID(main->focusWidget());
-                    panesEmpty = Pane(*main, 1000)->toPlainText().isEmpty() &&
-                                 Pane(*main, 1001)->toPlainText().isEmpty();
+                    panesEmpty = Pane(*main, IDC_EDIT_RIGHT)->toPlainText().isEmpty() &&
+                                 Pane(*main, IDC_EDIT_LEFT)->toPlainText().isEmpty();
                     hasKey = main->codeTable().HasKey();
                     QVERIFY(app->m_pMainWnd == main);
                 }
@@ -780,7 +802,7 @@ private slots:
             });
         QCOMPARE(seen, (QStringList{"picture 140", kMainWindow}));
         QVERIFY(!mainWindowDuringPicture);
-        QCOMPARE(focus, 1001);
+        QCOMPARE(focus, IDC_EDIT_LEFT);
         QVERIFY(panesEmpty);
         QVERIFY(!hasKey);
         QVERIFY(!result);

@@ -1,0 +1,212 @@
+// The platform layer on its own, with resources of the test's making: windows built from
+// templates, the window menu's captions from the string table, the command boundary, and the
+// stand-ins that tests put in place of message boxes and file dialogs.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/CommandGuard.h"
+#include "platform/Controls.h"
+#include "platform/DialogBuilder.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/Resources.h"
+
+namespace {
+
+constexpr int kDialog = 7;
+constexpr int kMenu = 8;
+constexpr int kEdit = 10;
+constexpr int kButton = 11;
+constexpr int kMenuCommand = 12;
+
+bool WriteJson(const QString& path, const QJsonObject& json) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(QJsonDocument(json).toJson()) > 0;
+}
+
+QJsonObject Control(int id, const char* className, QStringList style) {
+    return {{"id", id},     {"class", className},
+            {"x", 4},       {"y", 4},
+            {"width", 40},  {"height", 12},
+            {"text", "ab"}, {"style", QJsonArray::fromStringList(style)}};
+}
+
+}  // namespace
+
+class PlatformTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_resources;
+
+    // Resources with the window-menu captions given (null: left out of the string table).
+    bool writeResources(const QString& minimize, const QString& close) {
+        QDir root(m_resources.path());
+        if (!root.mkpath(QStringLiteral("dialogs")) || !root.mkpath(QStringLiteral("menus")))
+            return false;
+        QJsonObject strings{{QString::number(AFX_IDP_COMMAND_FAILURE), "failed"},
+                            {QString::number(AFX_IDS_UNKNOWN_ERROR), "unknown"}};
+        if (!minimize.isNull()) strings[QString::number(AFX_IDS_SYSMENU_MINIMIZE)] = minimize;
+        if (!close.isNull()) strings[QString::number(AFX_IDS_SYSMENU_CLOSE)] = close;
+        const QJsonObject dialog{
+            {"caption", "test"},
+            {"width", 100},
+            {"height", 50},
+            {"menu", kMenu},
+            {"style", QJsonArray{"WS_CAPTION", "WS_SYSMENU"}},
+            {"controls", QJsonArray{Control(kEdit, "EDIT", {"WS_TABSTOP"}),
+                                    Control(kButton, "BUTTON", {"WS_TABSTOP"})}}};
+        const QJsonObject menu{
+            {"menus", QJsonArray{QJsonObject{
+                          {"text", "menu"},
+                          {"items", QJsonArray{QJsonObject{{"text", "item"}, {"id", kMenuCommand}},
+                                               QJsonObject{{"separator", true}}}}}}}};
+        if (!WriteJson(root.filePath(QStringLiteral("strings.json")), strings) ||
+            !WriteJson(root.filePath(QStringLiteral("dialogs/%1.json").arg(kDialog)), dialog) ||
+            !WriteJson(root.filePath(QStringLiteral("menus/%1.json").arg(kMenu)), menu))
+            return false;
+        platform::SetResourceRoot(m_resources.path() + QLatin1Char('/'));
+        return true;
+    }
+
+private slots:
+    // The platform holds none of the program's facts: until a root is named nothing loads.
+    void nothingLoadsBeforeTheProgramNamesItsResources() {
+        QVERIFY(platform::ResourceRoot().isEmpty());
+        QVERIFY(platform::LoadString(AFX_IDP_COMMAND_FAILURE).isEmpty());
+        QVERIFY(platform::LoadDialogTemplate(102).isEmpty());
+        QVERIFY(platform::LoadIcon(128).isNull());
+        QVERIFY(platform::LoadBitmap(140).isNull());
+    }
+
+    void builderFollowsTheTemplate_data() {
+        QTest::addColumn<QString>("minimize");
+        QTest::addColumn<QString>("close");
+        QTest::addColumn<QStringList>("windowMenu");
+        QTest::newRow("both captions") << "Min"
+                                       << "Close" << QStringList{"Min=61472", "Close=61536"};
+        QTest::newRow("no caption for Close") << "Min" << QString() << QStringList{"Min=61472"};
+        QTest::newRow("no captions") << QString() << QString() << QStringList{};
+    }
+    void builderFollowsTheTemplate() {
+        QFETCH(QString, minimize);
+        QFETCH(QString, close);
+        QFETCH(QStringList, windowMenu);
+        QVERIFY(writeResources(minimize, close));
+        std::vector<int> commands;
+        std::vector<UINT> systemCommands;
+        const platform::DialogBuilder builder([&](int id) { commands.push_back(id); },
+                                              [&](UINT id) { systemCommands.push_back(id); });
+        QDialog window;
+        QVERIFY(!builder.Build(4242, window).has_value());
+        const std::optional<platform::DialogParts> parts = builder.Build(kDialog, window);
+        QVERIFY(parts.has_value());
+        QCOMPARE(window.windowTitle(), QStringLiteral("test"));
+        QCOMPARE(parts->dialogTemplate.controls.size(), size_t(2));
+
+        QList<int> ids;
+        for (QWidget* child : parts->client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            ids << GetDlgCtrlID(child);
+        QCOMPARE(ids, (QList<int>{kEdit, kButton}));
+        QVERIFY(parts->client->findChild<QPlainTextEdit*>() != nullptr);
+        auto* button = parts->client->findChild<QPushButton*>();
+        QVERIFY(button != nullptr);
+        button->click();
+        QVERIFY(parts->menuBar != nullptr);
+        QMenu* menu = parts->menuBar->actions().constFirst()->menu();
+        QCOMPARE(menu->actions().size(), 2);
+        QVERIFY(menu->actions()[1]->isSeparator());
+        menu->actions().constFirst()->trigger();
+        QCOMPARE(commands, (std::vector<int>{kButton, kMenuCommand}));
+
+        QVERIFY(parts->systemMenu != nullptr);
+        QStringList items;
+        for (QAction* action : parts->systemMenu->actions()) {
+            items << action->text() + QLatin1Char('=') + action->data().toString();
+            action->trigger();
+        }
+        QCOMPARE(items, windowMenu);
+        QCOMPARE(systemCommands.size(), size_t(windowMenu.size()));
+        if (!systemCommands.empty()) QCOMPARE(systemCommands.front(), SC_MINIMIZE);
+    }
+
+    // A failing command is reported with its reason, or the table's unknown-error text when it
+    // gives none, and goes no further.
+    void commandFailuresAreReported_data() {
+        QTest::addColumn<bool>("standard");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("std::exception") << true << "failed\n\n（disk on fire）";
+        QTest::newRow("anything else") << false << "failed\n\n（unknown）";
+    }
+    void commandFailuresAreReported() {
+        QFETCH(bool, standard);
+        QFETCH(QString, text);
+        QVERIFY(writeResources(QString(), QString()));
+        platform::MessageBoxRecorder recorder;
+        platform::GuardCommand([standard] {
+            if (standard) throw std::runtime_error("disk on fire");
+            throw 42;
+        });
+        QCOMPARE(recorder.records().size(), size_t(1));
+        QCOMPARE(recorder.records().front().text, text);
+        QCOMPARE(recorder.records().front().icon, QMessageBox::Critical);
+    }
+
+    // The latest recorder is in force and answers; none of them shows a box.
+    void messageBoxRecordersNest() {
+        platform::MessageBoxRecorder outer;
+        QCOMPARE(AfxMessageBox(QStringLiteral("one")), IDOK);
+        {
+            platform::MessageBoxRecorder inner(IDCANCEL);
+            QCOMPARE(AfxMessageBox(QStringLiteral("two"), MB_OK | MB_ICONINFORMATION), IDCANCEL);
+            QCOMPARE(inner.records().size(), size_t(1));
+            QCOMPARE(inner.records().front().icon, QMessageBox::Information);
+        }
+        QCOMPARE(AfxMessageBox(QStringLiteral("three"), MB_OK | MB_ICONEXCLAMATION), IDOK);
+        QCOMPARE(outer.records().size(), size_t(2));
+        QCOMPARE(outer.records()[0].text, QStringLiteral("one"));
+        QCOMPARE(outer.records()[0].icon, QMessageBox::Warning);  // MB_OK alone: exclamation
+        QCOMPARE(outer.records()[1].text, QStringLiteral("three"));
+        QCOMPARE(outer.records()[1].icon, QMessageBox::Warning);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
+    // Answers are taken in order: a name in the folder the dialog opens in, an absolute path as
+    // it is, a cancel; a dialog with no answer left is cancelled.
+    void fileDialogStandInAnswersInOrder() {
+        platform::FileDialogStandIn standIn;
+        standIn.SetNextFileName(QStringLiteral("sub/a.tbl"));
+        standIn.SetNextFileName(QStringLiteral("/elsewhere/b.tbl"));
+        standIn.SetNextCancel();
+        QStringList answers;
+        for (bool open : {true, false, true, false}) {
+            CFileDialog dlg(open, QString(), QStringLiteral("CODE.TBL"), OFN_OVERWRITEPROMPT);
+            answers << (dlg.DoModal() == IDOK ? dlg.GetPathName() : QStringLiteral("cancel"));
+        }
+        QCOMPARE(answers, (QStringList{QDir::currentPath() + QStringLiteral("/sub/a.tbl"),
+                                       "/elsewhere/b.tbl", "cancel", "cancel"}));
+        QCOMPARE(standIn.requests().size(), size_t(4));
+        for (size_t i = 0; i < 4; ++i) {
+            const platform::FileDialogRequest& request = standIn.requests()[i];
+            QCOMPARE(request.open, i % 2 == 0);
+            QCOMPARE(request.fileName, QStringLiteral("CODE.TBL"));
+            QCOMPARE(request.folder, QDir::currentPath());
+            QCOMPARE(request.confirmOverwrite, !request.open);
+        }
+    }
+};
+
+QTEST_MAIN(PlatformTest)
+#include "PlatformTest.moc"
