@@ -1,16 +1,21 @@
 #include "app/PaneText.h"
 
-#include "codec/TextCodec.h"
+#include "codec/UnicodeConverter.h"
 
 namespace {
 
 QString ConvertThroughCodec(const kakuren::CCodeTable& table, const QString& text,
                             kakuren::ConvertDirection direction) {
-    kakuren::EncodedText encoded = kakuren::EncodeText(text.toStdString());
-    for (kakuren::EncodedText::Run& run : encoded.runs) {
-        if (!run.bytes.empty()) run.bytes = kakuren::ConvertText(table, run.bytes, direction);
-    }
-    return QString::fromStdString(kakuren::DecodeText(encoded));
+    const kakuren::TextConverter converter(table, direction);
+    const std::u16string_view source(reinterpret_cast<const char16_t*>(text.utf16()),
+                                     static_cast<std::size_t>(text.size()));
+    // Room for the worst case; the pages that the result leaves untouched are never mapped in.
+    QString result(static_cast<qsizetype>(kakuren::Utf16Converter::MaxOutput(source.size())),
+                   Qt::Uninitialized);
+    const std::size_t written =
+        kakuren::ConvertUnicodeText(converter, source, reinterpret_cast<char16_t*>(result.data()));
+    result.resize(static_cast<qsizetype>(written));
+    return result;
 }
 
 PaneConverter g_converter = ConvertThroughCodec;

@@ -1,4 +1,4 @@
-// A pane's text through the codec into code page 932 bytes, through the cipher, and back.
+// A pane's text through the cipher: QString is UTF-16, which the codec takes as it is.
 #pragma once
 
 #include <QString>

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "codec/Utf8.h"
-
 namespace kakuren::cli {
 
 namespace {
@@ -17,32 +15,16 @@ std::string Hex(std::uint8_t byte) {
     return text;
 }
 
-}  // namespace
-
-bool ConvertBytes(const TextConverter& converter, ByteSource& input, ByteSink& output,
-                  std::size_t chunkSize) {
-    // One byte more than a chunk for a lead byte carried over from the chunk before.
-    std::vector<std::uint8_t> source(chunkSize + 1);
-    std::vector<std::uint8_t> result(chunkSize + 1);
-    std::size_t carry = 0;
-    for (;;) {
-        std::size_t got;
-        bool end;
-        if (!input.ReadFull(source.data() + carry, chunkSize, got, end)) return false;
-        const std::size_t size = carry + got;
-        const auto r = converter.Convert(source.data(), size, end, result.data());
-        if (!output.Write(result.data(), r.written)) return false;
-        carry = size - r.consumed;
-        std::memmove(source.data(), source.data() + r.consumed, carry);
-        if (end) return true;
-    }
-}
-
-bool ConvertUtf8(Utf8Converter& converter, ByteSource& input, ByteSink& output,
-                 std::size_t chunkSize, const Reporter& report) {
-    // Three bytes more than a chunk for a character carried over from the chunk before.
-    std::vector<std::uint8_t> source(chunkSize + 3);
-    std::vector<std::uint8_t> result(Utf8Converter::MaxOutput(source.size()));
+// The one chunk loop. Exactly one of cp932 and utf8 is given: code page 932 bytes go through
+// the converter as they are, UTF-8 through the codec's converter around it.
+bool RunChunks(const TextConverter* cp932, Utf8Converter* utf8, ByteSource& input, ByteSink& output,
+               std::size_t chunkSize, const Reporter& report) {
+    // Room after a chunk for what the chunk before left unconsumed: a lead byte, or the
+    // beginning of a UTF-8 character.
+    const std::size_t carryRoom = utf8 ? Utf8Converter::kMaxCarry : 1;
+    std::vector<std::uint8_t> source(chunkSize + carryRoom);
+    std::vector<std::uint8_t> result(utf8 ? Utf8Converter::MaxOutput(source.size())
+                                          : source.size());
     std::uint64_t offset = 0;  // of source[0] in the input
     std::size_t carry = 0;
     for (;;) {
@@ -50,22 +32,26 @@ bool ConvertUtf8(Utf8Converter& converter, ByteSource& input, ByteSink& output,
         bool end;
         if (!input.ReadFull(source.data() + carry, chunkSize, got, end)) return false;
         const std::size_t size = carry + got;
-        const auto r = converter.Convert(source.data(), size, end, result.data());
+        Utf8Converter::Result r{};
+        if (utf8) {
+            r = utf8->Convert(source.data(), size, end, result.data());
+        } else {
+            const auto c = cp932->Convert(source.data(), size, end, result.data());
+            r.consumed = c.consumed;
+            r.written = c.written;
+        }
         if (!output.Write(result.data(), r.written)) return false;
         if (r.invalid) {
             const std::uint8_t* bad = source.data() + r.consumed;
-            const std::size_t left = size - r.consumed;
-            const utf8::Step step = utf8::Decode(bad, left);
             std::string bytes;
-            const std::size_t shown = std::min(left, step.length + 1);
+            const std::size_t shown = std::min(size - r.consumed, r.invalidLength + 1);
             for (std::size_t i = 0; i < shown; ++i) {
                 if (i > 0) bytes += ' ';
                 bytes += Hex(bad[i]);
             }
-            const bool truncated = step.kind == utf8::Step::Kind::Truncated;
             report(input.name() + ": invalid UTF-8 at byte offset " +
                    std::to_string(offset + r.consumed) + " (" + bytes +
-                   (truncated ? ", cut off by the end of the input" : "") +
+                   (r.cutOff ? ", cut off by the end of the input" : "") +
                    "); for Shift_JIS text use --encoding cp932");
             return false;
         }
@@ -74,6 +60,26 @@ bool ConvertUtf8(Utf8Converter& converter, ByteSource& input, ByteSink& output,
         std::memmove(source.data(), source.data() + r.consumed, carry);
         if (end) return true;
     }
+}
+
+}  // namespace
+
+bool ConvertStream(const TextConverter& converter, StreamEncoding encoding, ByteSource& input,
+                   ByteSink& output, std::size_t chunkSize, const Reporter& report) {
+    if (encoding == StreamEncoding::Cp932)
+        return RunChunks(&converter, nullptr, input, output, chunkSize, report);
+    Utf8Converter utf8(converter);
+    return RunChunks(nullptr, &utf8, input, output, chunkSize, report);
+}
+
+bool ConvertBytes(const TextConverter& converter, ByteSource& input, ByteSink& output,
+                  std::size_t chunkSize) {
+    return RunChunks(&converter, nullptr, input, output, chunkSize, nullptr);
+}
+
+bool ConvertUtf8(Utf8Converter& converter, ByteSource& input, ByteSink& output,
+                 std::size_t chunkSize, const Reporter& report) {
+    return RunChunks(nullptr, &converter, input, output, chunkSize, report);
 }
 
 }  // namespace kakuren::cli

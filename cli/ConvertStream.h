@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "codec/Utf8Converter.h"
+#include "codec/UnicodeConverter.h"
 #include "core/ConvertText.h"
 
 namespace kakuren::cli {
@@ -30,11 +30,18 @@ public:
 
 using Reporter = std::function<void(const std::string&)>;
 
-// Code page 932 bytes as they are.
+enum class StreamEncoding {
+    Cp932,  // code page 932 bytes as they are
+    Utf8,   // invalid UTF-8 stops the conversion with a message naming its offset
+};
+
+// Text in either encoding, chunk by chunk, through the converter.
+bool ConvertStream(const TextConverter& converter, StreamEncoding encoding, ByteSource& input,
+                   ByteSink& output, std::size_t chunkSize, const Reporter& report);
+
+// The same under their earlier names, for callers not yet moved to ConvertStream.
 bool ConvertBytes(const TextConverter& converter, ByteSource& input, ByteSink& output,
                   std::size_t chunkSize);
-
-// UTF-8 text; invalid UTF-8 stops the conversion with a message naming its offset.
 bool ConvertUtf8(Utf8Converter& converter, ByteSource& input, ByteSink& output,
                  std::size_t chunkSize, const Reporter& report);
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "codec/Utf8.h"
+#include "codec/CodeUnits.h"
 
 namespace kakuren {
 
@@ -146,8 +146,8 @@ EncodedText EncodeText(std::string_view utf8) {
     const std::size_t n = utf8.size();
     std::size_t i = 0;
     while (i < n) {
-        const utf8::Step step = utf8::Decode(p + i, n - i);
-        if (step.kind != utf8::Step::Kind::Ok) {
+        const units::Step step = units::Decode(p + i, n - i);
+        if (step.kind != units::Step::Kind::Ok) {
             AppendRun(text, false, "\xEF\xBF\xBD", 3);  // U+FFFD for the maximal subpart
             i += step.length;
             continue;
@@ -170,13 +170,14 @@ EncodedText EncodeText(std::string_view utf8) {
 std::string DecodeText(const EncodedText& text) {
     const Cp932Tables& t = GetCp932Tables();
     std::size_t bound = 0;
-    for (const auto& run : text.runs) bound += utf8::MaxDecoded(run.bytes.size()) + run.kept.size();
+    for (const auto& run : text.runs)
+        bound += units::MaxDecoded<std::uint8_t>(run.bytes.size()) + run.kept.size();
     std::string result(bound, '\0');
     auto* begin = reinterpret_cast<std::uint8_t*>(result.data());
     std::uint8_t* o = begin;
     for (const auto& run : text.runs) {
-        o = utf8::DecodeCp932(t, reinterpret_cast<const std::uint8_t*>(run.bytes.data()),
-                              run.bytes.size(), o);
+        units::DecodeCp932(t, reinterpret_cast<const std::uint8_t*>(run.bytes.data()),
+                           run.bytes.size(), true, o);
         if (!run.kept.empty()) {
             std::memcpy(o, run.kept.data(), run.kept.size());
             o += run.kept.size();

@@ -27,11 +27,13 @@ struct EncodedText {
 EncodedText EncodeText(std::string_view utf8);
 // UTF-8 out. Byte runs are decoded; 0x81 0x7F and 0x83 0x7F become U+F8F0 and U+F8F1.
 // Bytes that are not CP932 at all (text enciphered with a valid key holds none, but any bytes
-// are taken) become one U+FFFD for each undecodable byte; Utf8.h (DecodeCp932) tells which.
+// are taken) become one U+FFFD for each undecodable byte: a byte that is no character and no
+// lead byte; a lead byte with a trail byte whose pair CP932 leaves unassigned (both bytes); a
+// lead byte with a byte that is no trail byte, or with nothing (the lead byte alone).
 std::string DecodeText(const EncodedText& text);
 
 // ---------------------------------------------------------------------------------------------
-// Below: the pieces behind EncodeText and DecodeText, for streaming (the command line) and tests.
+// Below: the pieces behind EncodeText and DecodeText and the converters of UnicodeConverter.h.
 
 // The two codes of the code set that code page 932 cannot show (table positions 232 and
 // 146) stand in text for these two private-use characters, outside CP932's own user-defined

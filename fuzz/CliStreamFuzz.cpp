@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         PieceSource source(input, pieces, endApart, readFailAt);
         StringSink sink(writeFailAt);
-        const bool ok = cli::ConvertBytes(converter, source, sink, chunkSize);
+        const bool ok = cli::ConvertStream(converter, cli::StreamEncoding::Cp932, source, sink,
+                                           chunkSize, [](const std::string&) { std::abort(); });
         const std::string whole = fuzz::ConvertWhole(converter, input);
         if (ok) {
             FUZZ_CHECK(sink.out == whole);
@@ -104,10 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         PieceSource source(input, pieces, endApart, readFailAt);
         StringSink sink(writeFailAt);
-        Utf8Converter stream(converter);
         std::vector<std::string> reports;
-        const bool ok = cli::ConvertUtf8(stream, source, sink, chunkSize,
-                                         [&](const std::string& m) { reports.push_back(m); });
+        const bool ok =
+            cli::ConvertStream(converter, cli::StreamEncoding::Utf8, source, sink, chunkSize,
+                               [&](const std::string& m) { reports.push_back(m); });
         const std::size_t invalidAt = fuzz::FirstInvalid(input);
         const std::string valid =
             invalidAt == std::string::npos ? input : input.substr(0, invalidAt);

@@ -2,12 +2,12 @@
 // their code page 932 forms), invalid UTF-8 as U+FFFD; any bytes decode to UTF-8 that then
 // stays as it is; cipher text survives the trip through text; and the streaming converter
 // gives what the whole-text functions give, however the input is cut.
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "codec/Utf8.h"
-#include "codec/Utf8Converter.h"
+#include "codec/UnicodeConverter.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 0) bytes.runs.push_back({input, {}});
     const std::string text = DecodeText(bytes);
     FUZZ_CHECK(fuzz::FirstInvalid(text) == std::string::npos);
-    FUZZ_CHECK(text.size() <= utf8::MaxDecoded(size));
+    FUZZ_CHECK(text.size() <= 3 * size);  // a character of the BMP for each byte at most
     FUZZ_CHECK(DecodeText(EncodeText(text)) == text);
 
     // Cipher text made by a generated key survives text: bytes -> text -> the same bytes.
@@ -125,5 +125,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(streamInvalidAt == invalidAt);
     const std::string valid = invalidAt == std::string::npos ? input : input.substr(0, invalidAt);
     FUZZ_CHECK(streamed == fuzz::CipherThroughCodec(converter, valid));
+
+    // The whole-text pipeline against its steps, on any input as UTF-8 and as UTF-16.
+    FUZZ_CHECK(ConvertUnicodeText(converter, input) == fuzz::CipherThroughCodec(converter, input));
+    std::u16string units(size / 2, u'\0');
+    std::memcpy(units.data(), data, units.size() * 2);
+    FUZZ_CHECK(ConvertUnicodeText(converter, units) ==
+               reference::Utf16FromUtf8(
+                   fuzz::CipherThroughCodec(converter, reference::Utf8FromUtf16(units))));
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
 #include "core/RandomSource.h"
+#include "tests/support/ReferencePipeline.h"
 
 namespace kakuren::fuzz {
 
@@ -251,9 +252,9 @@ inline EncodedText ConvertRuns(const TextConverter& converter, EncodedText text)
     return text;
 }
 
-// The codec's way through the cipher for a whole text.
+// The codec's way through the cipher for a whole text, step by step.
 inline std::string CipherThroughCodec(const TextConverter& converter, std::string_view text) {
-    return DecodeText(ConvertRuns(converter, EncodeText(text)));
+    return reference::Convert(converter, text);
 }
 
 }  // namespace kakuren::fuzz

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "codec/TextCodec.h"
-#include "codec/Utf8.h"
-#include "codec/Utf8Converter.h"
+#include "codec/UnicodeConverter.h"
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
 #include "keyfile/KeyFile.h"
+#include "tests/support/ReferencePipeline.h"
 #include "tests/support/TestSupport.h"
 
 namespace kakuren {
@@ -59,11 +59,7 @@ std::string Show(const std::vector<RunSpec>& runs) {
     return out;
 }
 
-std::string Utf8Of(char32_t c) {
-    std::uint8_t buf[4];
-    const std::uint8_t* end = utf8::Append(buf, c);
-    return std::string(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(end - buf));
-}
+using reference::Utf8Of;
 
 // The text with each twin replaced by its CP932 form: what a round trip gives back.
 std::string Cp932Form(std::string text) {
@@ -76,13 +72,10 @@ std::string Cp932Form(std::string text) {
     return text;
 }
 
-// The codec's way through the cipher: bytes runs converted, kept runs left alone.
+// The whole-text pipeline that the window and the command line use.
 std::string CipherThroughCodec(const CCodeTable& table, const std::string& text,
                                ConvertDirection direction) {
-    EncodedText encoded = EncodeText(text);
-    for (auto& run : encoded.runs)
-        if (!run.bytes.empty()) run.bytes = ConvertText(table, run.bytes, direction);
-    return DecodeText(encoded);
+    return ConvertUnicodeText(TextConverter(table, direction), text);
 }
 
 // An iconv descriptor for the tests' own questions, independent of the codec's tables.
@@ -578,6 +571,124 @@ TEST(CipherThroughCodec, ForeignKeyUsingTheUnshownCodesSurvives) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The one-pass pipeline against the steps one by one, on random text and random keys
+
+// Characters of each kind that the pipeline treats apart: those that code page 932 carries,
+// and those it keeps aside.
+const std::vector<char32_t> kCarried = {
+    U'a',      U'Z',      U'~',      U'\\',     U' ',      U'\t',     U'\r',     U'\n',
+    U'\0',     U'\x7F',   U'あ',     U'ん',     U'ァ',     U'ヶ',     U'、',     U'〓',
+    U'漢',     U'字',     U'ｱ',      U'ﾟ',      U'\u3000', U'０',     U'\u301C', U'\u2212',
+    U'\u2016', U'\u00A2', U'\u00A3', U'\u2014', U'\uFF5E', U'\uF8F0', U'\uF8F1', U'\uE000'};
+const std::vector<char32_t> kKeptAside = {U'\u00A5', U'\u203E',     U'\u00AC',
+                                          U'é',      U'\u3099',     U'\uFEFF',
+                                          U'\uFFFD', U'\U0001F600', U'\U00020B9F'};
+
+// One character in `oneIn` is kept aside, or ill-formed when `invalid` and a coin says so: long
+// runs of carried characters are decoded in several blocks.
+template <typename String>
+String RandomText(std::mt19937& random, std::size_t length, unsigned oneIn, bool invalid) {
+    static const std::vector<std::string> illFormed8 = {
+        "\xFF", "\x80", "\xE3\x81", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF0\x9F\x98"};
+    static const std::vector<std::u16string> illFormed16 = {u"\xD83D", u"\xDE00"};
+    String text;
+    for (std::size_t i = 0; i < length; ++i) {
+        std::string c;
+        const bool special = random() % oneIn == 0;
+        if (special && invalid && random() % 2 == 0) {
+            if constexpr (sizeof(text[0]) == 1)
+                text += illFormed8[random() % illFormed8.size()];
+            else
+                text += illFormed16[random() % illFormed16.size()];
+            continue;
+        }
+        c = Utf8Of(special ? kKeptAside[random() % kKeptAside.size()]
+                           : kCarried[random() % kCarried.size()]);
+        if constexpr (sizeof(text[0]) == 1)
+            text += c;
+        else
+            text += reference::Utf16FromUtf8(c);
+    }
+    return text;
+}
+
+// Generated keys, permutations with fixed points, and damaged tables whose cipher values are
+// anything at all (zero, lead bytes, codes outside the code set): such a table makes converted
+// bytes that pair up across the places where the pipeline stops to decode.
+void RandomKey(CCodeTable& table, std::mt19937& random, int kind) {
+    if (kind == 0) {
+        test::Mt15Source source(random());
+        table.GenerateKey(source);
+    } else if (kind == 1) {
+        test::FillRandomPermutation(table, random);
+    } else {
+        // Half the values damaged, many of them to a lead byte as the last byte emitted.
+        test::FillRandomPermutation(table, random);
+        const auto leadByte = [&] { return 0x81 + random() % 0x1F; };
+        for (auto& pair : table.m_bytePairs) {
+            if (random() % 2 == 0)
+                pair.cipher = static_cast<std::uint8_t>(random() % 2 ? leadByte() : random());
+        }
+        for (auto& pair : table.m_wordPairs) {
+            if (random() % 2 == 0) pair.cipher = random() % 2 ? leadByte() : random() & 0xFFFF;
+        }
+    }
+}
+
+template <typename String>
+std::string FirstDifference(const String& got, const String& expected) {
+    std::size_t at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+    if (at == got.size() && at == expected.size()) return "none";
+    return "at unit " + std::to_string(at) + " of " + std::to_string(got.size()) + " and " +
+           std::to_string(expected.size());
+}
+
+TEST(UnicodeConverter, WholeTextIsTheStepsOneByOne) {
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 90; ++round) {
+        CCodeTable table;
+        RandomKey(table, random, round % 3);
+        // Some texts long enough to be decoded in several blocks.
+        const std::size_t length = round % 9 < 3 ? 30000 : random() % 200;
+        for (const auto direction : {ConvertDirection::ToCipher, ConvertDirection::ToPlain}) {
+            const TextConverter converter(table, direction);
+            const unsigned oneIn = length > 1000 ? 5000 : 6;
+            const std::string utf8 = RandomText<std::string>(random, length, oneIn, true);
+            const std::string utf8Got = ConvertUnicodeText(converter, utf8);
+            const std::string utf8Expected = reference::Convert(table, utf8, direction);
+            ASSERT_TRUE(utf8Got == utf8Expected)
+                << "round " << round << ": " << FirstDifference(utf8Got, utf8Expected);
+
+            const std::u16string utf16 = RandomText<std::u16string>(random, length, oneIn, true);
+            const std::u16string utf16Got = ConvertUnicodeText(converter, utf16);
+            ASSERT_TRUE(utf16Got == reference::Convert(table, utf16, direction))
+                << "round " << round << ": "
+                << FirstDifference(utf16Got, reference::Convert(table, utf16, direction));
+            // The entry that writes into the caller's buffer, as the window's QString.
+            std::u16string buffer(Utf16Converter::MaxOutput(utf16.size()), u'\0');
+            buffer.resize(ConvertUnicodeText(converter, utf16, buffer.data()));
+            ASSERT_TRUE(buffer == utf16Got) << "round " << round;
+        }
+    }
+}
+
+TEST(UnicodeConverter, LoneSurrogatesPassAsReplacementCharacters) {
+    CCodeTable table;
+    table.GenerateKey();
+    const TextConverter converter(table, ConvertDirection::ToCipher);
+    const std::u16string text =
+        u"a\xD83D"
+        u"b\xDE00\U0001F600\xD800";
+    const std::u16string got = ConvertUnicodeText(converter, text);
+    ASSERT_EQ(got.size(), 7u);
+    EXPECT_EQ(got[1], u'\uFFFD');
+    EXPECT_EQ(got[3], u'\uFFFD');
+    EXPECT_EQ(got.substr(4, 2), u"\U0001F600");
+    EXPECT_EQ(got[6], u'\uFFFD');
+}
+
+// ---------------------------------------------------------------------------------------------
 // The streaming converter of the command line: piece by piece as the whole
 
 std::string StreamInPieces(const TextConverter& converter, const std::string& text,
@@ -673,6 +784,58 @@ TEST(Utf8Converter, InvalidUtf8IsFoundAtItsOffset) {
             EXPECT_EQ(at, c.offset) << Hex(c.text) << " cut " << cut;
             EXPECT_EQ(out, CipherThroughCodec(table, c.text.substr(0, c.offset),
                                               ConvertDirection::ToCipher));
+        }
+    }
+}
+
+TEST(Utf8Converter, IllFormedSequencesAreMeasuredForTheMessage) {
+    CCodeTable table;
+    table.GenerateKey();
+    const TextConverter converter(table, ConvertDirection::ToCipher);
+    struct Case {
+        std::string text;
+        std::size_t offset;
+        std::size_t length;
+        bool cutOff;
+    };
+    const std::vector<Case> cases = {
+        {"\xFF", 0, 1, false},
+        {"abc\x80", 3, 1, false},
+        {"あい\xE3\x81"
+         "A",
+         6, 2, false},
+        {"あ\xED\xA0\x80", 3, 1, false},
+        {"abc\xE3\x81", 3, 2, true},
+        {"😀\xF0\x9F\x98", 4, 3, true},
+    };
+    for (const auto& c : cases) {
+        Utf8Converter stream(converter);
+        std::vector<std::uint8_t> out(Utf8Converter::MaxOutput(c.text.size()));
+        const auto r = stream.Convert(reinterpret_cast<const std::uint8_t*>(c.text.data()),
+                                      c.text.size(), true, out.data());
+        EXPECT_TRUE(r.invalid) << Hex(c.text);
+        EXPECT_EQ(r.consumed, c.offset) << Hex(c.text);
+        EXPECT_EQ(r.invalidLength, c.length) << Hex(c.text);
+        EXPECT_EQ(r.cutOff, c.cutOff) << Hex(c.text);
+    }
+}
+
+TEST(Utf8Converter, RandomPiecesWithAnyKeyGiveTheSteps) {
+    std::mt19937 random(99);
+    for (int round = 0; round < 30; ++round) {
+        CCodeTable table;
+        RandomKey(table, random, round % 3);
+        const std::string text =
+            RandomText<std::string>(random, round % 5 == 0 ? 30000 : 300, 6, false);
+        for (const auto direction : {ConvertDirection::ToCipher, ConvertDirection::ToPlain}) {
+            const TextConverter converter(table, direction);
+            std::vector<std::size_t> cuts;
+            for (std::size_t at = random() % 64; at < text.size(); at += 1 + random() % 9000)
+                cuts.push_back(at);
+            const std::string got = StreamInPieces(converter, text, cuts);
+            const std::string expected = reference::Convert(table, text, direction);
+            ASSERT_TRUE(got == expected)
+                << "round " << round << ": " << FirstDifference(got, expected);
         }
     }
 }

@@ -26,6 +26,7 @@
 #include "keyfile/KeyFile.h"
 #include "platform/Dialog.h"
 #include "platform/WinApp.h"
+#include "tests/support/ReferencePipeline.h"
 
 namespace guitest {
 
@@ -321,13 +322,9 @@ bool TableFromBytes(const QByteArray& bytes, kakuren::CCodeTable& table) {
 }
 
 QString Expected(const kakuren::CCodeTable& table, const QString& text, bool toCipher) {
-    kakuren::EncodedText encoded = kakuren::EncodeText(text.toStdString());
-    for (kakuren::EncodedText::Run& run : encoded.runs) {
-        run.bytes = kakuren::ConvertText(
-            table, run.bytes,
-            toCipher ? kakuren::ConvertDirection::ToCipher : kakuren::ConvertDirection::ToPlain);
-    }
-    return QString::fromStdString(kakuren::DecodeText(encoded));
+    return QString::fromStdU16String(kakuren::reference::Convert(
+        table, text.toStdU16String(),
+        toCipher ? kakuren::ConvertDirection::ToCipher : kakuren::ConvertDirection::ToPlain));
 }
 
 }  // namespace guitest

@@ -1,5 +1,6 @@
-// UTF-8 steps and code page 932 decoding into a raw buffer, shared by TextCodec.cpp and
-// Utf8Converter.cpp. Internal to the codec.
+// One character at a time in UTF-8 and UTF-16, and code page 932 bytes decoded into either.
+// Internal to the codec: the rest of the system goes through TextCodec.h and
+// UnicodeConverter.h.
 #pragma once
 
 #include <cstddef>
@@ -8,22 +9,22 @@
 #include "codec/TextCodec.h"
 #include "core/CodeTable.h"
 
-namespace kakuren::utf8 {
+namespace kakuren::units {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
 struct Step {
     enum class Kind { Ok, Invalid, Truncated };
     Kind kind;
-    // Ok: the length of the character. Invalid: the length of the maximal subpart of an
-    // ill-formed sequence (Unicode 15, 3.9), which stands for one U+FFFD. Truncated: the bytes
+    // Ok: the code units of the character. Invalid: those of the maximal subpart of an
+    // ill-formed sequence (Unicode 15, 3.9), which stands for one U+FFFD. Truncated: the units
     // that are there, a valid beginning of a character cut off by the end of the input.
     std::size_t length;
     char32_t cp;
 };
 
-// One character at p (n >= 1 bytes available). Rejects overlong forms, surrogates and values
-// above U+10FFFF.
+// One UTF-8 character at p (n >= 1 bytes available). Rejects overlong forms, surrogates and
+// values above U+10FFFF.
 inline Step Decode(const std::uint8_t* p, std::size_t n) {
     const std::uint8_t b0 = p[0];
     if (b0 < 0x80) return {Step::Kind::Ok, 1, b0};
@@ -58,6 +59,17 @@ inline Step Decode(const std::uint8_t* p, std::size_t n) {
     return {Step::Kind::Ok, need + 1, cp};
 }
 
+// One UTF-16 character at p (n >= 1 units available); a lone surrogate is ill-formed.
+inline Step Decode(const char16_t* p, std::size_t n) {
+    const char16_t u = p[0];
+    if (u < 0xD800 || u > 0xDFFF) return {Step::Kind::Ok, 1, u};
+    if (u >= 0xDC00) return {Step::Kind::Invalid, 1, 0};
+    if (n < 2) return {Step::Kind::Truncated, 1, 0};
+    const char16_t low = p[1];
+    if (low < 0xDC00 || low > 0xDFFF) return {Step::Kind::Invalid, 1, 0};
+    return {Step::Kind::Ok, 2, 0x10000 + ((char32_t{u} - 0xD800) << 10) + (low - 0xDC00)};
+}
+
 inline std::uint8_t* Append(std::uint8_t* o, char32_t c) {
     if (c < 0x80) {
         *o++ = static_cast<std::uint8_t>(c);
@@ -77,29 +89,42 @@ inline std::uint8_t* Append(std::uint8_t* o, char32_t c) {
     return o;
 }
 
-// Upper bound of the UTF-8 that DecodeCp932 makes of n bytes: at most three per byte (a lone
-// byte becomes a character of up to three UTF-8 bytes, U+FFFD included).
-constexpr std::size_t MaxDecoded(std::size_t n) {
-    return 3 * n;
+inline char16_t* Append(char16_t* o, char32_t c) {
+    if (c < 0x10000) {
+        *o++ = static_cast<char16_t>(c);
+    } else {
+        *o++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        *o++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+    return o;
 }
 
-// CP932 bytes to UTF-8 at o, which must have room for MaxDecoded(n) bytes; returns the end.
-// Bytes that are not CP932 at all (which text enciphered with a valid key never holds, but
-// any bytes may be given) are decoded one U+FFFD per undecodable byte:
+// Upper bound of the code units that DecodeCp932 makes of n bytes: every byte becomes at most
+// one character of the BMP (U+FFFD included), three UTF-8 bytes or one UTF-16 unit.
+template <typename Unit>
+constexpr std::size_t MaxDecoded(std::size_t n) {
+    return sizeof(Unit) == 1 ? 3 * n : n;
+}
+
+// CP932 bytes to text at o, which must have room for MaxDecoded(n) units. Returns the bytes
+// decoded: all of them when endOfRun, else a lead byte that ends p is left for the bytes that
+// follow it. Bytes that are not CP932 at all (which text enciphered with a valid key never
+// holds, but any bytes may be given) are decoded one U+FFFD per undecodable byte:
 // - a byte that is neither a character nor a lead byte (0x80, 0xA0, 0xFD..0xFF);
 // - a lead byte followed by a valid trail byte whose pair CP932 leaves unassigned: both bytes
 //   (ConvertText takes such a pair as one unit too);
 // - a lead byte followed by a byte that is no trail byte, or by nothing: the lead byte alone;
 //   the byte after it is decoded afresh.
 // 0x81 0x7F and 0x83 0x7F are characters here: U+F8F0 and U+F8F1 (see TextCodec.h).
-inline std::uint8_t* DecodeCp932(const Cp932Tables& t, const std::uint8_t* p, std::size_t n,
-                                 std::uint8_t* o) {
+template <typename Unit>
+std::size_t DecodeCp932(const Cp932Tables& t, const std::uint8_t* p, std::size_t n, bool endOfRun,
+                        Unit*& o) {
     std::size_t i = 0;
     while (i < n) {
         const std::uint8_t b = p[i];
         const std::uint16_t c = t.decodeByte[b];
         if (c < 0x80) {
-            *o++ = static_cast<std::uint8_t>(c);
+            *o++ = static_cast<Unit>(c);
             ++i;
         } else if (c == Cp932Tables::kLeadByte) {
             if (i + 1 < n) {
@@ -116,6 +141,8 @@ inline std::uint8_t* DecodeCp932(const Cp932Tables& t, const std::uint8_t* p, st
                     i += 2;
                     continue;
                 }
+            } else if (!endOfRun) {
+                break;
             }
             o = Append(o, kReplacement);
             ++i;
@@ -124,7 +151,7 @@ inline std::uint8_t* DecodeCp932(const Cp932Tables& t, const std::uint8_t* p, st
             ++i;
         }
     }
-    return o;
+    return i;
 }
 
-}  // namespace kakuren::utf8
+}  // namespace kakuren::units
