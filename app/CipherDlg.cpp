@@ -1,6 +1,8 @@
 #include "app/CipherDlg.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <filesystem>
 
 #include "app/AboutDlg.h"
@@ -82,12 +84,49 @@ void CCipherDlg::OnAbout() {
     dlgAbout.DoModal();
 }
 
+namespace {
+
+// Panes holding more characters than this together take more than a moment to convert
+// (tens of milliseconds and up); below it a busy cursor would only flicker.
+constexpr int kBusyCharacters = 256 * 1024;
+
+// The busy cursor for as long as it lives, taken down on every way out, exceptions included.
+class BusyCursor {
+public:
+    explicit BusyCursor(bool busy) : m_busy(busy) {
+        if (m_busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyCursor() {
+        if (m_busy) QApplication::restoreOverrideCursor();
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+private:
+    bool m_busy;
+};
+
+int PaneCharacters(CDialog& dlg, int id) {
+    const auto* pane = qobject_cast<const QPlainTextEdit*>(dlg.GetDlgItem(id));
+    return pane != nullptr ? pane->document()->characterCount() : 0;
+}
+
+// An empty source takes no time, and its message box must not come up under a busy cursor.
+bool ConversionTakesAWhile(CDialog& dlg, int source, int destination) {
+    const int characters = PaneCharacters(dlg, source);
+    return characters > 1 && characters + PaneCharacters(dlg, destination) > kBusyCharacters;
+}
+
+}  // namespace
+
 void CCipherDlg::ConvertLeftToRight() {
+    const BusyCursor busy(ConversionTakesAWhile(*this, IDC_EDIT_LEFT, IDC_EDIT_RIGHT));
     UpdateData(true);
     Convert(m_strLeft, m_strRight, ConvertDirection::ToCipher);
 }
 
 void CCipherDlg::ConvertRightToLeft() {
+    const BusyCursor busy(ConversionTakesAWhile(*this, IDC_EDIT_RIGHT, IDC_EDIT_LEFT));
     UpdateData(true);
     Convert(m_strRight, m_strLeft, ConvertDirection::ToPlain);
 }

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVariant>
 
 #include "platform/Dialog.h"
@@ -58,17 +60,70 @@ void DDX_Control(CDataExchange* pDX, int id, CButton& button) {
     button.Attach(pDX->m_pDlgWnd->GetDlgItem(id));
 }
 
+namespace {
+
+// The text DDX_Text last read from a pane, for as long as the pane stays as it was: a member
+// that still shares this string's buffer (nothing can have changed it in place meanwhile)
+// equals the pane without a comparison. A child of the document, so it goes with it.
+class ReadText : public QObject {
+public:
+    explicit ReadText(QTextDocument* document) : QObject(document) {
+        setObjectName(QStringLiteral("kakurenReadText"));
+        connect(document, &QTextDocument::contentsChanged, this, [this] { text = QString(); });
+    }
+    static ReadText* Of(QTextDocument* document) {
+        return document->findChild<ReadText*>(QStringLiteral("kakurenReadText"),
+                                              Qt::FindDirectChildrenOnly);
+    }
+    bool Holds(const QString& value) const {
+        return !text.isNull() && value.isSharedWith(text) &&
+               value.constData() == text.constData() && value.size() == text.size();
+    }
+
+    QString text;  // null once the document has changed
+};
+
+// Whether the document's toPlainText() would equal value, found without making that copy of a
+// text that may be tens of megabytes: the lengths first, then block by block.
+bool PlainTextEquals(const QTextDocument& document, const QString& value) {
+    if (document.characterCount() - 1 != value.size()) return false;
+    const QChar* v = value.constData();
+    const QTextBlock first = document.begin();
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        if (block != first && *v++ != u'\n') return false;
+        for (QChar c : block.text()) {
+            // As toPlainText() gives them.
+            if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                c = u'\n';
+            else if (c == QChar::Nbsp)
+                c = u' ';
+            if (c != *v++) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void DDX_Text(CDataExchange* pDX, int id, QString& value) {
     auto* edit = qobject_cast<QPlainTextEdit*>(pDX->m_pDlgWnd->GetDlgItem(id));
     if (edit == nullptr) return;
+    QTextDocument* document = edit->document();
+    ReadText* read = ReadText::Of(document);
     if (pDX->m_bSaveAndValidate) {
         value = edit->toPlainText();
-    } else if (edit->toPlainText() != value) {
-        // One step of the pane's own undo history, so that Ctrl+Z brings back what it held.
-        QTextCursor cursor(edit->document());
-        cursor.beginEditBlock();
-        cursor.select(QTextCursor::Document);
-        cursor.insertText(value);
-        cursor.endEditBlock();
+        if (read == nullptr) read = new ReadText(document);
+        read->text = value;
+        return;
     }
+    if (read != nullptr && read->Holds(value)) return;
+    // Not kept alive beside the text that replaces it.
+    if (read != nullptr) read->text = QString();
+    if (PlainTextEquals(*document, value)) return;
+    // One step of the pane's own undo history, so that Ctrl+Z brings back what it held.
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(value);
+    cursor.endEditBlock();
 }
