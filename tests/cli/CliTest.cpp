@@ -169,7 +169,7 @@ TEST_F(Cli, UsageErrorsExitTwo) {
         {"decipher", "--key"},
         {"encipher", "--key="},
         {"encipher", "--key", m_key, "--bogus"},
-        {"encipher", "-k", m_key},
+        {"encipher", "-q", m_key},
         {"encipher", "--key", m_key, "--encoding", "latin1"},
         {"encipher", "--key", m_key, "--encoding"},
         {"encipher", "--key", m_key, in, in},
@@ -191,6 +191,25 @@ TEST_F(Cli, UsageErrorsExitTwo) {
         EXPECT_EQ(r.err.rfind("kakuren-cli: ", 0), 0u) << line << "\n" << r.err;
     }
     EXPECT_FALSE(fs::exists(Path("a")));
+}
+
+// The program takes what the parser takes, and prints getopt's message with the pointer to help.
+TEST_F(Cli, ShortOptionsBeforeAndAfterTheCommand) {
+    const std::string in = Path("in.txt");
+    WriteFile(in, kProse);
+    const Result expected = RunCli({"encipher", "--key", m_key, in});
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"-k", m_key, "encipher", in, "-o", Path("out.txt")},
+             {"encipher", in, "-k" + m_key, "-eutf-8", "--output=" + Path("out.txt")}}) {
+        fs::remove(Path("out.txt"));
+        const Result r = RunCli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadFile(Path("out.txt")), expected.out);
+    }
+    const Result r = RunCli({"encipher", "-k", m_key, "--bogus"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "kakuren-cli: unrecognized option '--bogus'\nTry 'kakuren-cli --help'.\n");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,213 @@
+#include "cli/CommandLine.h"
+
+#include <getopt.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "cli/StandardStreams.h"
+
+namespace kakuren::cli {
+
+namespace {
+
+constexpr char kProgram[] = "kakuren-cli";
+
+// The leading "-" makes getopt hand over files in their place (as option 1) instead of
+// moving them to the end, whatever POSIXLY_CORRECT says, so that the first one is the command.
+constexpr char kShortOptions[] = "-k:o:e:fh";
+constexpr int kFile = 1;
+constexpr int kVersion = 0x100;  // no short form
+
+const option kLongOptions[] = {
+    {"key", required_argument, nullptr, 'k'},
+    {"output", required_argument, nullptr, 'o'},
+    {"encoding", required_argument, nullptr, 'e'},
+    {"force", no_argument, nullptr, 'f'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+constexpr char kHelp[] =
+    "Usage:\n"
+    "  kakuren-cli encipher --key FILE [--encoding utf-8|cp932] [INPUT] [--output OUT]\n"
+    "  kakuren-cli decipher --key FILE [--encoding utf-8|cp932] [INPUT] [--output OUT]\n"
+    "  kakuren-cli newkey [--force] FILE|-\n"
+    "  kakuren-cli checkkey FILE\n"
+    "  kakuren-cli --help\n"
+    "  kakuren-cli --version\n"
+    "\n"
+    "encipher, decipher\n"
+    "    Convert text with the key in the key file FILE. INPUT is a file, or standard input\n"
+    "    when it is left out or \"-\"; the result goes to standard output (also for OUT \"-\"),\n"
+    "    or to the file OUT, which is written whole or not at all and keeps the mode of the\n"
+    "    file it replaces. OUT may be INPUT, but not the key file.\n"
+    "newkey\n"
+    "    Write a fresh random key to FILE, with mode 0600, or to standard output for \"-\".\n"
+    "    An existing file is replaced only with --force.\n"
+    "checkkey\n"
+    "    Tell whether FILE holds a valid key, and how many characters it leaves as they are.\n"
+    "\n"
+    "Options, before or after the command:\n"
+    "  -k, --key FILE        the key file (encipher, decipher)\n"
+    "  -e, --encoding utf-8  the text is UTF-8 (the default); characters that code page 932\n"
+    "                        lacks pass through unchanged\n"
+    "  -e, --encoding cp932  the text is code page 932 (Shift_JIS) bytes, converted as they\n"
+    "                        are; shift_jis, sjis and windows-31j name it too\n"
+    "  -o, --output OUT      where the result goes (encipher, decipher)\n"
+    "  -f, --force           replace an existing FILE (newkey)\n"
+    "  -h, --help            show this help\n"
+    "      --version         show the version\n"
+    "  --                    every later argument is a file, even one that begins with \"-\"\n"
+    "A value follows its option as the next argument, or joined to it: --key=FILE, -kFILE.\n"
+    "\n"
+    "A key file may be a pipe (--key <(...)); if nothing writes to it within a few seconds,\n"
+    "the program gives up. In a folder that everyone may write (such as /tmp), a symbolic\n"
+    "link that another user owns is not followed.\n"
+    "\n"
+    "Exit status: 0 done (checkkey: a valid key), 1 failed, 2 wrong usage.\n";
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::optional<Command> CommandNamed(const std::string& name) {
+    if (name == "encipher") return Command::Encipher;
+    if (name == "decipher") return Command::Decipher;
+    if (name == "newkey") return Command::NewKey;
+    if (name == "checkkey") return Command::CheckKey;
+    return std::nullopt;
+}
+
+// What the command line says, before it is checked against the command.
+struct Given {
+    std::optional<std::string> command;
+    std::optional<std::string> key;
+    std::optional<std::string> output;
+    std::optional<std::string> encoding;
+    bool force = false;
+    std::vector<std::string> files;
+};
+
+std::optional<UsageError> Take(std::optional<std::string>& slot, const char* name,
+                               const char* value) {
+    if (slot) return UsageError{std::string("option --") + name + " given twice"};
+    if (*value == '\0') return UsageError{std::string("option --") + name + " needs a value"};
+    slot = value;
+    return std::nullopt;
+}
+
+// Checks what was given against what the command takes.
+std::variant<Options, UsageError> Check(const Given& given, Command command) {
+    const std::string& name = *given.command;
+    const bool converts = command == Command::Encipher || command == Command::Decipher;
+    const auto notFor = [&](const char* option) {
+        return UsageError{std::string("option --") + option + " does not go with " + name};
+    };
+    if (!converts && given.key) return notFor("key");
+    if (!converts && given.output) return notFor("output");
+    if (!converts && given.encoding) return notFor("encoding");
+    if (command != Command::NewKey && given.force) return notFor("force");
+    for (const std::string& file : given.files)
+        if (file.empty()) return UsageError{name + ": a file name is empty"};
+
+    Options options;
+    options.command = command;
+    if (!converts) {
+        if (given.files.size() != 1) return UsageError{name + ": give exactly one FILE"};
+        options.file = given.files[0];
+        options.force = given.force;
+        return options;
+    }
+    if (!given.key) return UsageError{name + ": --key FILE is required"};
+    if (given.files.size() > 1) return UsageError{name + ": more than one input file"};
+    options.key = *given.key;
+    if (!given.files.empty()) options.input = given.files[0];
+    if (given.output) options.output = *given.output;
+    if (given.encoding) {
+        const std::string e = Lower(*given.encoding);
+        if (e == "cp932" || e == "shift_jis" || e == "sjis" || e == "windows-31j") {
+            options.encoding = Encoding::Cp932;
+        } else if (e != "utf-8" && e != "utf8") {
+            return UsageError{"unknown encoding '" + *given.encoding + "' (use utf-8 or cp932)"};
+        }
+    }
+    return options;
+}
+
+}  // namespace
+
+std::variant<Options, UsageError> ParseCommandLine(const std::vector<std::string>& args) {
+    // getopt names the program in its messages by argv[0], whatever path it was started by.
+    std::vector<std::string> words;
+    words.reserve(args.size() + 1);
+    words.emplace_back(kProgram);
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
+    Given given;
+    const auto addFile = [&](const char* word) -> std::optional<UsageError> {
+        if (given.command) {
+            given.files.emplace_back(word);
+            return std::nullopt;
+        }
+        given.command = word;
+        if (!CommandNamed(word)) return UsageError{"unknown command '" + *given.command + "'"};
+        return std::nullopt;
+    };
+    optind = 0;  // starts afresh, environment included
+    opterr = 1;
+    for (;;) {
+        const int option = ::getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
+        if (option == -1) break;
+        std::optional<UsageError> error;
+        switch (option) {
+            case kFile:
+                error = addFile(optarg);
+                break;
+            case 'k':
+                error = Take(given.key, "key", optarg);
+                break;
+            case 'o':
+                error = Take(given.output, "output", optarg);
+                break;
+            case 'e':
+                error = Take(given.encoding, "encoding", optarg);
+                break;
+            case 'f':
+                given.force = true;
+                break;
+            case 'h':
+                return Options{.command = Command::Help};
+            case kVersion:
+                return Options{.command = Command::Version};
+            default:
+                return UsageError{};  // getopt has said what is wrong
+        }
+        if (error) return *error;
+    }
+    for (int i = optind; i < argc; ++i) {  // after "--"
+        if (const auto error = addFile(argv[i])) return *error;
+    }
+    if (!given.command) return UsageError{"no command given"};
+    return Check(given, *CommandNamed(*given.command));
+}
+
+int ReportUsageError(const UsageError& error) {
+    if (!error.message.empty()) Report(error.message);
+    std::fputs("Try 'kakuren-cli --help'.\n", stderr);
+    std::fflush(stderr);
+    return kUsageStatus;
+}
+
+const char* HelpText() {
+    return kHelp;
+}
+
+}  // namespace kakuren::cli

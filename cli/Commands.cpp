@@ -1,0 +1,144 @@
+#include "cli/Commands.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <exception>
+#include <string>
+
+#include "cli/ChunkSize.h"
+#include "cli/ConvertStream.h"
+#include "cli/StandardStreams.h"
+#include "cli/Streams.h"
+#include "core/CodeTable.h"
+#include "core/ConvertText.h"
+#include "keyfile/KeyFile.h"
+
+namespace kakuren::cli {
+
+namespace {
+
+bool LoadKey(const std::string& path, CCodeTable& table, KeyFileFacts& facts) {
+    KeyReadOptions options;
+    options.mode = KeyReadMode::WaitForPipe;
+    const KeyFileStatus status = ReadKeyFile(path, table, options, &facts);
+    if (!status.ok()) {
+        Report(DescribeEnglish(status, path));
+        return false;
+    }
+    if (!table.HasKey()) {
+        Report(path +
+               ": the file holds no key (all its bytes are zero); refusing to pass the text "
+               "through unconverted. Make a key with 'kakuren-cli newkey FILE'");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunConvert(const Options& options) {
+    const auto direction = options.command == Command::Encipher ? ConvertDirection::ToCipher
+                                                                : ConvertDirection::ToPlain;
+    CCodeTable table;
+    KeyFileFacts key;
+    if (!LoadKey(options.key, table, key)) return 1;
+    const TextConverter converter(table, direction);
+    Input input;
+    if (!input.Open(options.input)) return 1;
+    Output output;
+    if (!output.Open(options.output, key)) return 1;
+    const auto encoding =
+        options.encoding == Encoding::Utf8 ? StreamEncoding::Utf8 : StreamEncoding::Cp932;
+    bool ok = false;
+    try {
+        ok = ConvertStream(converter, encoding, input, output, kChunkSize, Report);
+    } catch (const std::exception& error) {  // the codec's tables could not be built
+        Report(error.what());
+    }
+    if (!ok) {
+        output.Abort();
+        return 1;
+    }
+    return output.Commit() ? 0 : 1;
+}
+
+int RunNewKey(const Options& options) {
+    const std::string& path = options.file;
+    const bool toStdout = path == "-";
+    if (toStdout) {
+        if (WasClosed(STDOUT_FILENO)) {
+            Report("cannot write the key to standard output: it is closed");
+            return 1;
+        }
+        if (::isatty(STDOUT_FILENO)) {
+            Report(
+                "standard output is a terminal; a key is a secret of binary bytes: "
+                "redirect it to a file or a pipe");
+            return 1;
+        }
+    }
+    CCodeTable table;
+    try {
+        table.GenerateKey();
+    } catch (const std::exception& error) {
+        Report(std::string("cannot make a key: ") + error.what());
+        return 1;
+    }
+    if (toStdout) {
+        const KeyBytes bytes = EncodeKey(table);
+        if (WriteAll(STDOUT_FILENO, bytes.data(), bytes.size())) return 0;
+        Report("cannot write the key to standard output: " + ErrnoText(errno));
+        return 1;
+    }
+    // Without --force, the finished key is linked to the name, which fails if anything stands
+    // there by then: the name is never claimed early by an empty file.
+    const KeyFileStatus status =
+        options.force ? WriteKeyFile(path, table) : CreateKeyFile(path, table);
+    if (!status.ok()) {
+        std::string message = DescribeEnglish(status, path);
+        if (status.code == KeyFileStatus::Code::AlreadyExists)
+            message += " (use --force to replace it)";
+        Report(message);
+        return 1;
+    }
+    return 0;
+}
+
+int RunCheckKey(const Options& options) {
+    const std::string& path = options.file;
+    CCodeTable table;
+    KeyReadOptions readOptions;
+    readOptions.mode = KeyReadMode::WaitForPipe;
+    KeyFileFacts facts;
+    const KeyFileStatus status = ReadKeyFile(path, table, readOptions, &facts);
+    if (!status.ok()) {
+        Report(DescribeEnglish(status, path));
+        return 1;
+    }
+    if (!table.HasKey()) {
+        Report(path + ": holds no key (all its bytes are zero)");
+        return 1;
+    }
+    constexpr int kEntries = CCodeTable::BYTE_PAIR_COUNT + CCodeTable::WORD_PAIR_COUNT;
+    const int unchanged = CountFixedPoints(table);
+    if (unchanged == kEntries) {
+        Report("WARNING: " + path +
+               " maps every character to itself: text enciphered with it stays as it was. "
+               "Make a new key with 'kakuren-cli newkey --force FILE'");
+        return 1;
+    }
+    std::string line = path + ": valid key";
+    if (facts.regular && static_cast<std::size_t>(facts.size) > KEY_FILE_SIZE) {
+        line += " (the " + std::to_string(static_cast<std::size_t>(facts.size) - KEY_FILE_SIZE) +
+                " bytes after it are ignored)";
+    }
+    if (unchanged > 0) {
+        line += "; " + std::to_string(unchanged) + " of its " + std::to_string(kEntries) +
+                " characters map to themselves and stay readable";
+    }
+    return Print(line + "\n") ? 0 : 1;
+}
+
+}  // namespace kakuren::cli

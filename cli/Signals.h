@@ -1,0 +1,11 @@
+// kakuren-cli's signal handling: an interrupted write leaves no named temporary file behind.
+#pragma once
+
+namespace kakuren::cli {
+
+// SIGINT, SIGTERM and SIGHUP remove the named temporary files in progress, then end the
+// program as the signal would have; ones that were ignored at start (nohup) stay ignored.
+// SIGXFSZ is ignored, so that an over-size write fails with EFBIG and is reported.
+void InstallSignalHandlers();
+
+}  // namespace kakuren::cli

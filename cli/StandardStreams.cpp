@@ -1,0 +1,69 @@
+#include "cli/StandardStreams.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace kakuren::cli {
+
+namespace {
+
+bool g_closed[3] = {false, false, false};
+
+}  // namespace
+
+void Report(const std::string& message) {
+    const std::string line = "kakuren-cli: " + message + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+std::string ErrnoText(int error) {
+    return std::strerror(error);
+}
+
+void GuardStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        g_closed[fd] = true;
+        const int held = ::open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
+bool WasClosed(int fd) {
+    return fd >= 0 && fd <= 2 && g_closed[fd];
+}
+
+bool Print(const std::string& text) {
+    if (WasClosed(STDOUT_FILENO)) {
+        Report("cannot write to standard output: it is closed");
+        return false;
+    }
+    if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+        Report("cannot write to standard output: " + ErrnoText(errno));
+        return false;
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace kakuren::cli

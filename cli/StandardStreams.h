@@ -1,0 +1,28 @@
+// kakuren-cli's standard streams: messages on standard error, text on standard output, and the
+// guard that keeps the program's own files off the numbers of streams that were closed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kakuren::cli {
+
+// One line on standard error, after the program's name.
+void Report(const std::string& message);
+
+std::string ErrnoText(int error);
+
+// Run first: a stream that was closed is held by /dev/null, open for reading only, so that no
+// file of ours takes its number (and is read as input or overwritten as output) and every
+// write to it fails.
+void GuardStandardStreams();
+bool WasClosed(int fd);
+
+// Text on standard output; a failure is reported.
+bool Print(const std::string& text);
+
+// False with errno set.
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size);
+
+}  // namespace kakuren::cli

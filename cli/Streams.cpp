@@ -1,0 +1,109 @@
+#include "cli/Streams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "cli/StandardStreams.h"
+
+namespace kakuren::cli {
+
+bool Input::Open(const std::string& path) {
+    if (path == "-") {
+        if (!WasClosed(STDIN_FILENO)) return true;
+        Report("standard input is closed; give an INPUT file or redirect the input");
+        return false;
+    }
+    m_name = path;
+    m_file.Reset(AboveStandardStreams(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC)));
+    if (!m_file.valid()) {
+        Report(path + ": cannot open: " + ErrnoText(errno));
+        return false;
+    }
+    return true;
+}
+
+bool Input::ReadFull(std::uint8_t* buffer, std::size_t size, std::size_t& got, bool& end) {
+    got = 0;
+    end = false;
+    if (m_terminal < 0) m_terminal = ::isatty(fd()) ? 1 : 0;
+    while (got < size && !(m_terminal == 1 && got > 0)) {
+        const ssize_t n = ::read(fd(), buffer + got, size - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Report(m_name + ": cannot read: " + ErrnoText(errno));
+            return false;
+        }
+        if (n == 0) {
+            end = true;
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool Output::Open(const std::string& path, const KeyFileFacts& key) {
+    if (path == "-") {
+        if (!WasClosed(STDOUT_FILENO)) return true;
+        Report("standard output is closed; give --output FILE or redirect the output");
+        return false;
+    }
+    m_name = path;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    AtomicFileOptions options;
+    options.newFileMode = 0666 & ~mask;
+    options.waitForReader = true;  // as the shell's ">" waits
+    if (!m_file.Open(path, options)) {
+        switch (m_file.refusal()) {
+            case AtomicFile::Refusal::ReadOnly:
+                Report(m_name + ": the file is read-only; it was not replaced");
+                return false;
+            case AtomicFile::Refusal::UnsafeLink: {
+                KeyFileStatus status;
+                status.code = KeyFileStatus::Code::UnsafeLink;
+                Report(DescribeEnglish(status, m_name));
+                return false;
+            }
+            default:
+                return Failed("cannot write", m_file.error());
+        }
+    }
+    const struct stat& target = m_file.targetStat();
+    if (m_file.targetExists() && target.st_dev == key.device && target.st_ino == key.inode) {
+        m_file.Abort();
+        Report(m_name + ": is the key file; refusing to write the output over it");
+        return false;
+    }
+    m_toFile = true;
+    return true;
+}
+
+bool Output::Write(const std::uint8_t* data, std::size_t size) {
+    if (m_toFile) {
+        if (m_file.Write(data, size)) return true;
+        return Failed("cannot write", m_file.error());
+    }
+    return WriteAll(STDOUT_FILENO, data, size) || Failed("cannot write", errno);
+}
+
+bool Output::Commit() {
+    if (!m_toFile) return true;
+    m_toFile = false;
+    return m_file.Commit() || Failed("cannot write", m_file.error());
+}
+
+void Output::Abort() {
+    m_file.Abort();
+    m_toFile = false;
+}
+
+bool Output::Failed(const char* what, int error) {
+    Report(m_name + ": " + what + ": " + ErrnoText(error));
+    return false;
+}
+
+}  // namespace kakuren::cli
