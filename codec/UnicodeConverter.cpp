@@ -58,7 +58,22 @@ typename UnicodeConverter<Unit>::Result UnicodeConverter<Unit>::Convert(const Un
     std::uint8_t* const bytes = m_bytes.data();
     Unit* o = out;
     std::size_t p = 0;
+    const Whole* const wholes = m_whole.get();
     while (p < size) {
+        // The common case on its own: characters of one unit that stand on their own, with
+        // nothing waiting before them.
+        if (m_pending == 0 && m_held == 0) {
+            while (p < size) {
+                const Unit u = source[p];
+                if (u >= 0x80 && (sizeof(Unit) == 1 || (u >= 0xD800 && u <= 0xDFFF))) break;
+                const Whole& whole = wholes[u];
+                // Anything else (UTF-8 of more than a byte among them) the general way below.
+                if (whole.count != 1 || (sizeof(Unit) == 1 && whole.units[0] >= 0x80)) break;
+                *o++ = static_cast<Unit>(whole.units[0]);
+                ++p;
+            }
+            if (p == size) break;
+        }
         if (m_pending >= kBlock) o = Flush(o, false);
         const Unit u = source[p];
         char32_t cp = u;
