@@ -103,6 +103,25 @@ bool PlainTextEquals(const QTextDocument& document, const QString& value) {
     return true;
 }
 
+// Whether toPlainText() would give value back once value is inserted: not where it holds
+// what the document makes into block breaks or gives back as something else.
+bool ComesBackAsItIs(const QString& value) {
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+            case u'\r':
+            case QChar::Nbsp:
+            case QChar::LineSeparator:
+            case QChar::ParagraphSeparator:
+            case 0xFDD0:  // beginning and end of a frame
+            case 0xFDD1:
+                return false;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void DDX_Text(CDataExchange* pDX, int id, QString& value) {
@@ -110,20 +129,25 @@ void DDX_Text(CDataExchange* pDX, int id, QString& value) {
     if (edit == nullptr) return;
     QTextDocument* document = edit->document();
     ReadText* read = ReadText::Of(document);
+    if (read == nullptr) read = new ReadText(document);
     if (pDX->m_bSaveAndValidate) {
+        // A member that still holds what the pane holds need not be read again.
+        if (read->Holds(value)) return;
         value = edit->toPlainText();
-        if (read == nullptr) read = new ReadText(document);
         read->text = value;
         return;
     }
-    if (read != nullptr && read->Holds(value)) return;
+    if (read->Holds(value)) return;
     // Not kept alive beside the text that replaces it.
-    if (read != nullptr) read->text = QString();
-    if (PlainTextEquals(*document, value)) return;
-    // One step of the pane's own undo history, so that Ctrl+Z brings back what it held.
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(value);
-    cursor.endEditBlock();
+    read->text = QString();
+    if (!PlainTextEquals(*document, value)) {
+        // One step of the pane's own undo history, so that Ctrl+Z brings back what it held.
+        QTextCursor cursor(document);
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(value);
+        cursor.endEditBlock();
+        if (!ComesBackAsItIs(value)) return;
+    }
+    read->text = value;
 }
