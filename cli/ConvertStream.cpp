@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace kakuren::cli {
@@ -15,10 +16,14 @@ std::string Hex(std::uint8_t byte) {
     return text;
 }
 
-// The one chunk loop. Exactly one of cp932 and utf8 is given: code page 932 bytes go through
-// the converter as they are, UTF-8 through the codec's converter around it.
-bool RunChunks(const TextConverter* cp932, Utf8Converter* utf8, ByteSource& input, ByteSink& output,
-               std::size_t chunkSize, const Reporter& report) {
+}  // namespace
+
+bool ConvertStream(const TextConverter& converter, StreamEncoding encoding, ByteSource& input,
+                   ByteSink& output, std::size_t chunkSize, const Reporter& report) {
+    // Code page 932 bytes go through the converter as they are, UTF-8 through the codec's
+    // converter around it; the loop is the same.
+    std::optional<Utf8Converter> utf8;
+    if (encoding == StreamEncoding::Utf8) utf8.emplace(converter);
     // Room after a chunk for what the chunk before left unconsumed: a lead byte, or the
     // beginning of a UTF-8 character.
     const std::size_t carryRoom = utf8 ? Utf8Converter::kMaxCarry : 1;
@@ -36,7 +41,7 @@ bool RunChunks(const TextConverter* cp932, Utf8Converter* utf8, ByteSource& inpu
         if (utf8) {
             r = utf8->Convert(source.data(), size, end, result.data());
         } else {
-            const auto c = cp932->Convert(source.data(), size, end, result.data());
+            const auto c = converter.Convert(source.data(), size, end, result.data());
             r.consumed = c.consumed;
             r.written = c.written;
         }
@@ -60,26 +65,6 @@ bool RunChunks(const TextConverter* cp932, Utf8Converter* utf8, ByteSource& inpu
         std::memmove(source.data(), source.data() + r.consumed, carry);
         if (end) return true;
     }
-}
-
-}  // namespace
-
-bool ConvertStream(const TextConverter& converter, StreamEncoding encoding, ByteSource& input,
-                   ByteSink& output, std::size_t chunkSize, const Reporter& report) {
-    if (encoding == StreamEncoding::Cp932)
-        return RunChunks(&converter, nullptr, input, output, chunkSize, report);
-    Utf8Converter utf8(converter);
-    return RunChunks(nullptr, &utf8, input, output, chunkSize, report);
-}
-
-bool ConvertBytes(const TextConverter& converter, ByteSource& input, ByteSink& output,
-                  std::size_t chunkSize) {
-    return RunChunks(&converter, nullptr, input, output, chunkSize, nullptr);
-}
-
-bool ConvertUtf8(Utf8Converter& converter, ByteSource& input, ByteSink& output,
-                 std::size_t chunkSize, const Reporter& report) {
-    return RunChunks(nullptr, &converter, input, output, chunkSize, report);
 }
 
 }  // namespace kakuren::cli

@@ -39,10 +39,4 @@ enum class StreamEncoding {
 bool ConvertStream(const TextConverter& converter, StreamEncoding encoding, ByteSource& input,
                    ByteSink& output, std::size_t chunkSize, const Reporter& report);
 
-// The same under their earlier names, for callers not yet moved to ConvertStream.
-bool ConvertBytes(const TextConverter& converter, ByteSource& input, ByteSink& output,
-                  std::size_t chunkSize);
-bool ConvertUtf8(Utf8Converter& converter, ByteSource& input, ByteSink& output,
-                 std::size_t chunkSize, const Reporter& report);
-
 }  // namespace kakuren::cli
