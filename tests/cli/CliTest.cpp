@@ -26,6 +26,7 @@
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
 #include "keyfile/KeyFile.h"
+#include "tests/support/ReferencePipeline.h"
 
 namespace kakuren {
 namespace {
@@ -46,23 +47,6 @@ std::string ToCp932(const std::string& utf8) {
     if (r == static_cast<std::size_t>(-1)) throw std::runtime_error("iconv");
     out.resize(out.size() - ol);
     return out;
-}
-
-std::string CodecCipher(const CCodeTable& table, const std::string& text,
-                        ConvertDirection direction) {
-    // One converter for all runs: ConvertText would build its maps afresh for each.
-    const TextConverter converter(table, direction);
-    EncodedText encoded = EncodeText(text);
-    for (auto& run : encoded.runs) {
-        if (run.bytes.empty()) continue;
-        std::string out(run.bytes.size(), '\0');
-        const auto r =
-            converter.Convert(reinterpret_cast<const std::uint8_t*>(run.bytes.data()),
-                              run.bytes.size(), true, reinterpret_cast<std::uint8_t*>(out.data()));
-        out.resize(r.written);
-        run.bytes = out;
-    }
-    return DecodeText(encoded);
 }
 
 const std::string kProse =
@@ -314,7 +298,7 @@ TEST_F(Cli, Utf8RoundTripThroughStandardStreams) {
     const Result cipher = RunCli({"encipher", "--key", m_key}, kProse);
     ASSERT_EQ(cipher.status, 0) << cipher.err;
     EXPECT_EQ(cipher.err, "");
-    EXPECT_EQ(cipher.out, CodecCipher(m_table, kProse, ConvertDirection::ToCipher));
+    EXPECT_EQ(cipher.out, reference::Convert(m_table, kProse, ConvertDirection::ToCipher));
     EXPECT_NE(cipher.out, kProse);
     EXPECT_NE(cipher.out.find("é"), std::string::npos) << "kept characters pass through";
     EXPECT_NE(cipher.out.find("😋"), std::string::npos);
@@ -332,7 +316,7 @@ TEST_F(Cli, Utf8RoundTripThroughFiles) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(ReadFile(Path("cipher.txt")),
-              CodecCipher(m_table, kProse, ConvertDirection::ToCipher));
+              reference::Convert(m_table, kProse, ConvertDirection::ToCipher));
     r = RunCli({"decipher", "--output=" + Path("back.txt"), "--key=" + m_key, Path("cipher.txt")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Cp932Form(ReadFile(Path("back.txt"))), Cp932Form(kProse));
@@ -422,7 +406,7 @@ TEST_F(Cli, Utf8SequencesAcrossChunkBoundaries) {
         ASSERT_EQ(text.substr(at, cuts[k].first.size()), cuts[k].first);
     }
 
-    const std::string expected = CodecCipher(m_table, text, ConvertDirection::ToCipher);
+    const std::string expected = reference::Convert(m_table, text, ConvertDirection::ToCipher);
     WriteFile(Path("plain.txt"), text);
     const Result fromFile = RunCli({"encipher", "--key", m_key, Path("plain.txt")});
     ASSERT_EQ(fromFile.status, 0) << fromFile.err;
@@ -467,7 +451,7 @@ TEST_F(Cli, InvalidUtf8IsReportedWithItsByteOffset) {
 
     // What came before the error was converted.
     const Result r = RunCli({"encipher", "--key", m_key}, "abc\xC0\xAF");
-    EXPECT_EQ(r.out, CodecCipher(m_table, "abc", ConvertDirection::ToCipher));
+    EXPECT_EQ(r.out, reference::Convert(m_table, "abc", ConvertDirection::ToCipher));
 }
 
 TEST_F(Cli, MissingOrUnreadableInput) {
@@ -538,7 +522,7 @@ TEST_F(Cli, ReadOnlyOutputIsNotReplaced) {
 TEST_F(Cli, OutputDashIsStandardOutput) {
     const Result r = RunCli({"encipher", "--key", m_key, "--output", "-"}, kProse);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, CodecCipher(m_table, kProse, ConvertDirection::ToCipher));
+    EXPECT_EQ(r.out, reference::Convert(m_table, kProse, ConvertDirection::ToCipher));
 }
 
 TEST_F(Cli, SuccessfulConversionReplacesTheOutputAndKeepsItsMode) {
@@ -549,7 +533,8 @@ TEST_F(Cli, SuccessfulConversionReplacesTheOutputAndKeepsItsMode) {
     const Result r = RunCli({"encipher", "--key", m_key, "--output", Path("link.txt")}, kProse);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::is_symlink(Path("link.txt"))) << "the link stays a link";
-    EXPECT_EQ(ReadFile(Path("out.txt")), CodecCipher(m_table, kProse, ConvertDirection::ToCipher));
+    EXPECT_EQ(ReadFile(Path("out.txt")),
+              reference::Convert(m_table, kProse, ConvertDirection::ToCipher));
     struct stat st {};
     ASSERT_EQ(::stat(Path("out.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -569,7 +554,7 @@ TEST_F(Cli, OutputToANamedPipeIsWrittenDirectly) {
     const Result r = RunCli({"encipher", "--key", m_key, "--output", fifo}, kProse);
     reader.join();
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(received, CodecCipher(m_table, kProse, ConvertDirection::ToCipher));
+    EXPECT_EQ(received, reference::Convert(m_table, kProse, ConvertDirection::ToCipher));
     EXPECT_TRUE(fs::is_fifo(fifo));
 }
 

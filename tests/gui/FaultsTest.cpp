@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -50,6 +52,21 @@ public:
 };
 
 QString FailingCodec(const kakuren::CCodeTable&, const QString&, kakuren::ConvertDirection) {
+    throw std::runtime_error("iconv: no CP932");
+}
+
+// What the cursor was while the conversion ran.
+std::optional<Qt::CursorShape> g_cursorDuringConversion;
+
+QString RecordingCodec(const kakuren::CCodeTable&, const QString& text, kakuren::ConvertDirection) {
+    const QCursor* cursor = QApplication::overrideCursor();
+    g_cursorDuringConversion = cursor ? cursor->shape() : Qt::ArrowCursor;
+    return text + QStringLiteral("。");
+}
+
+QString RecordingFailingCodec(const kakuren::CCodeTable& table, const QString& text,
+                              kakuren::ConvertDirection direction) {
+    RecordingCodec(table, text, direction);
     throw std::runtime_error("iconv: no CP932");
 }
 
@@ -194,6 +211,37 @@ private slots:
         // Nothing written, nothing left behind.
         QCOMPARE(guitest::ReadFile(codeTbl()), m_startKey);
         QCOMPARE(FolderEntries(m_folder->path()), QStringList{"CODE.TBL"});
+    }
+
+    // A large conversion shows the busy cursor while it runs, a small one does not; it is taken
+    // down on every way out.
+    void busyCursorWhileALargeConversionRuns_data() {
+        QTest::addColumn<int>("characters");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("small text") << 1000 << false << false;
+        QTest::newRow("large text") << 400 * 1024 << false << true;
+        QTest::newRow("large text, conversion fails") << 400 * 1024 << true << true;
+    }
+    void busyCursorWhileALargeConversionRuns() {
+        QFETCH(int, characters);
+        QFETCH(bool, fails);
+        QFETCH(bool, busy);
+        g_cursorDuringConversion.reset();
+        SetPaneConverterForTesting(fails ? RecordingFailingCodec : RecordingCodec);
+        CCipherDlg dlg;
+        bool cursorAfter = true;
+        QStringList seen;
+        RunMainWindow(dlg, [&] {
+            Pane(dlg, IDC_EDIT_LEFT)->setPlainText(QString(characters, QChar(u'あ')));
+            seen = Drive(
+                [&] { QTest::mouseClick(guitest::Button(dlg, IDC_BUTTON_RIGHT), Qt::LeftButton); });
+            cursorAfter = QApplication::overrideCursor() != nullptr;
+        });
+        QVERIFY(g_cursorDuringConversion.has_value());
+        QCOMPARE(*g_cursorDuringConversion, busy ? Qt::WaitCursor : Qt::ArrowCursor);
+        QVERIFY(!cursorAfter);
+        QCOMPARE(seen.size(), fails ? 1 : 0);
     }
 
     // Each conversion is one step of the destination pane's undo history.
