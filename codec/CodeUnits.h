@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "codec/TextCodec.h"
-#include "core/CodeTable.h"
+#include "core/CodeSet.h"
 
 namespace kakuren::units {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/CodeTable.h"
+#include "core/CodeSet.h"
 
 namespace kakuren {
 

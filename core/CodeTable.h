@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/CodeSet.h"
+
 namespace kakuren {
 
 struct ByteCodePair {
@@ -20,13 +22,11 @@ class RandomSource15;
 
 class CCodeTable {
 public:
-    static constexpr int BYTE_PAIR_COUNT = 96;
-    static constexpr int WORD_PAIR_COUNT = 278;
-
-    // The three double-byte blocks, in table order.
-    static constexpr int HIRAGANA_FIRST = 0;   // 0x829F..0x82F1
-    static constexpr int KATAKANA_FIRST = 83;  // 0x8340..0x8396
-    static constexpr int SYMBOLS_FIRST = 170;  // 0x8141..0x81AC
+    static constexpr int BYTE_PAIR_COUNT = BYTE_CODE_COUNT;
+    static constexpr int WORD_PAIR_COUNT = WORD_CODE_COUNT;
+    static constexpr int HIRAGANA_FIRST = codeset::HIRAGANA_FIRST;
+    static constexpr int KATAKANA_FIRST = codeset::KATAKANA_FIRST;
+    static constexpr int SYMBOLS_FIRST = codeset::SYMBOLS_FIRST;
 
     CCodeTable() { Reset(); }
     virtual ~CCodeTable() = default;
@@ -48,33 +48,5 @@ public:
 // How many of the 374 entries have cipher == plain: characters that the key leaves readable.
 // A table without a key counts 0 (its cipher values are 0, no plain value is).
 int CountFixedPoints(const CCodeTable& table);
-
-// The plain value at each position; Reset writes exactly these.
-constexpr std::uint8_t BytePlainAt(int position) {
-    return static_cast<std::uint8_t>(0x20 + position);
-}
-constexpr std::uint32_t WordPlainAt(int position) {
-    if (position < CCodeTable::KATAKANA_FIRST) return 0x829F + position;
-    if (position < CCodeTable::SYMBOLS_FIRST) return 0x82ED + position;
-    return 0x8097 + position;
-}
-
-// The two codes of the code set to which code page 932 assigns no character.
-constexpr std::uint16_t UNSHOWN_SYMBOL_CODE = 0x817F;    // position 232
-constexpr std::uint16_t UNSHOWN_KATAKANA_CODE = 0x837F;  // position 146
-
-// Whether a double-byte code belongs to one of the three blocks of the code set.
-constexpr bool IsWordCode(std::uint32_t code) {
-    return (code >= 0x829F && code <= 0x82F1) || (code >= 0x8340 && code <= 0x8396) ||
-           (code >= 0x8141 && code <= 0x81AC);
-}
-
-// Shift_JIS byte classes.
-constexpr bool IsLeadByte(std::uint8_t b) {
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-constexpr bool IsTrailByte(std::uint8_t b) {
-    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
-}
 
 }  // namespace kakuren

@@ -200,24 +200,6 @@ inline std::size_t FirstInvalid(std::string_view text) {
     return std::string_view::npos;
 }
 
-inline void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Well-formed UTF-8 with each twin replaced by its code page 932 form: what the codec's round
 // trip gives back.
 inline std::string Cp932Form(std::string_view text) {
@@ -229,7 +211,7 @@ inline std::string Cp932Form(std::string_view text) {
         FUZZ_CHECK(ReadScalar(text, at, c, length));
         for (const Cp932Twin& twin : kCp932Twins)
             if (c == twin.typed) c = twin.cp932;
-        AppendUtf8(out, c);
+        reference::AppendUtf8(out, c);
         at += length;
     }
     return out;
