@@ -3,15 +3,19 @@
 #include <QBrush>
 #include <QColor>
 #include <QConicalGradient>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QRect>
 #include <QtMath>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "tools/artwork/Artwork.h"
 #include "tools/artwork/Fonts.h"
@@ -68,6 +72,32 @@ void DrawBand(QPainter& p, const QString& text) {
     p.restore();
 }
 
+// A piece of a line of text drawn in a font of its own.
+struct TextRun {
+    QString text;
+    QFont font;
+};
+
+// One line made of runs, sharing a baseline, centred in box as Qt::AlignCenter centres one text.
+void DrawCentredRuns(QPainter& p, const QRectF& box, const std::vector<TextRun>& runs) {
+    qreal width = 0;
+    qreal ascent = 0;
+    qreal descent = 0;
+    for (const TextRun& run : runs) {
+        const QFontMetricsF metrics(run.font, p.device());
+        width += metrics.horizontalAdvance(run.text);
+        ascent = std::max(ascent, metrics.ascent());
+        descent = std::max(descent, metrics.descent());
+    }
+    qreal x = box.left() + (box.width() - width) / 2;
+    const qreal baseline = box.top() + (box.height() - (ascent + descent)) / 2 + ascent;
+    for (const TextRun& run : runs) {
+        p.setFont(run.font);
+        p.drawText(QPointF(x, baseline), run.text);
+        x += QFontMetricsF(run.font, p.device()).horizontalAdvance(run.text);
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -83,11 +113,16 @@ QImage Picture140() {
     const QImage icon = Icon128Large(256);
     p.drawImage(QRect(30, 40, 120, 120), icon);
 
-    const QString title = QStringLiteral("カクレン１号");
+    // The window's caption reads "カクレン１号" with a full-width digit; so does the picture.
+    const QString kana = QStringLiteral("カクレン");
+    const QString number = QStringLiteral("１");
+    const QString suffix = QStringLiteral("号");
     p.setPen(QColor(24, 40, 110));
-    p.setFont(TextFont(44, title, true));
     const QRect titleBox(160, 52, 246, 60);
-    p.drawText(titleBox, Qt::AlignCenter, title);
+    DrawCentredRuns(p, titleBox,
+                    {TextRun{kana, TextFont(44, kana, true)},
+                     TextRun{number, FullWidthTextFont(44, number, true)},
+                     TextRun{suffix, TextFont(44, suffix, true)}});
     p.setPen(QPen(QColor(0, 190, 215), 3));
     p.drawLine(QPoint(182, 118), QPoint(384, 118));
     const QString tagline = QStringLiteral("文章を鍵で暗号に、暗号を文章に");
