@@ -547,6 +547,41 @@ TEST_F(KeyFileSafety, EveryNewRefusalIsToldApartInBothLanguages) {
     EXPECT_NE(japanese[3].find("ディスクの空きが足りません"), std::string::npos);
 }
 
+// The window shows these: a file name stands in 「」 wherever it appears, in every message,
+// and no other quotation marks are used for it.
+TEST(KeyFileMessages, JapaneseMessagesQuoteEveryFileNameInCornerBrackets) {
+    const std::string path = "/鍵 置き場/CODE.TBL";
+    const std::string opening = "「";
+    const std::string closing = "」";
+    for (int c = static_cast<int>(Code::Ok); c <= static_cast<int>(Code::AlreadyExists); ++c) {
+        for (const int error : {ENOENT, ENOSPC}) {
+            KeyFileStatus s;
+            s.code = static_cast<Code>(c);
+            s.osError = error;
+            s.size = 10;
+            s.entry = 100;
+            s.offset = 0x60 + 4 * 4;
+            s.value = 0x82A0;
+            s.otherEntry = 96;
+            s.fileType = S_IFDIR;
+            s.seconds = 3;
+            const std::string message = DescribeJapanese(s, path);
+            SCOPED_TRACE(message);
+            EXPECT_EQ(message.rfind("鍵ファイル" + opening + path + closing, 0), 0u);
+            EXPECT_EQ(message.find("『"), std::string::npos);
+            EXPECT_EQ(message.find("』"), std::string::npos);
+            for (auto at = message.find(path); at != std::string::npos;
+                 at = message.find(path, at + 1)) {
+                ASSERT_GE(at, opening.size());
+                EXPECT_EQ(message.compare(at - opening.size(), opening.size(), opening), 0);
+                std::string after = message.substr(at + path.size(), 4 + closing.size());
+                if (after.rfind(".bak", 0) == 0) after.erase(0, 4);
+                EXPECT_EQ(after.rfind(closing, 0), 0u) << "unclosed at " << at;
+            }
+        }
+    }
+}
+
 TEST(CountFixedPoints, CountsTheEntriesThatKeepTheirCharacter) {
     CCodeTable table;
     EXPECT_EQ(CountFixedPoints(table), 0) << "no key";
