@@ -31,7 +31,7 @@ std::optional<DialogParts> DialogBuilder::Build(int templateId, QDialog& window)
     window.setWindowFlags(flags);
     window.setWindowTitle(dialog.caption);
     window.setFont(QFont(dialog.fontFace, dialog.fontPoints));
-    parts.units = DialogUnits(window.font());
+    parts.units = DialogUnits::ForTemplate(dialog, window.font());
 
     // A thin border around a captionless pop-up, drawn by us since there is no frame.
     const int border = dialog.Has("WS_BORDER") && !dialog.Has("WS_CAPTION") ? 1 : 0;
@@ -51,11 +51,8 @@ std::optional<DialogParts> DialogBuilder::Build(int templateId, QDialog& window)
     const QSize client(parts.units.X(dialog.rect.width()), parts.units.Y(dialog.rect.height()));
     parts.client = new QWidget(&window);
     if (border) {
-        // Inside the border, white like the field of a picture: where the dialog font makes
-        // the window a little larger than its picture, the rest blends in.
-        QPalette clientPalette = QApplication::palette();
-        clientPalette.setColor(QPalette::Window, Qt::white);
-        parts.client->setPalette(clientPalette);
+        // The window's own colour inside the border, not the border's black.
+        parts.client->setPalette(QApplication::palette());
         parts.client->setAutoFillBackground(true);
     }
     parts.client->setGeometry(border, top, client.width(), client.height());

@@ -1,7 +1,9 @@
 #include "platform/DialogTemplate.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QJsonArray>
+#include <QScreen>
 
 namespace platform {
 
@@ -35,6 +37,32 @@ DialogTemplate ParseDialogTemplate(const QJsonObject& json) {
                                    Strings(control["style"])});
     }
     return dialog;
+}
+
+std::optional<QSize> NamedFontBaseUnits(const QString& face, int points) {
+    struct Named {
+        const char16_t* face;
+        int points;
+        QSize baseUnits;
+    };
+    // Under its Japanese name and its English one.
+    static constexpr Named kFonts[] = {
+        {u"ＭＳ Ｐゴシック", 9, {7, 12}},
+        {u"MS PGothic", 9, {7, 12}},
+    };
+    for (const Named& font : kFonts) {
+        if (points == font.points && face == QStringView(font.face)) return font.baseUnits;
+    }
+    return std::nullopt;
+}
+
+DialogUnits DialogUnits::ForTemplate(const DialogTemplate& dialog, const QFont& drawn) {
+    const std::optional<QSize> named = NamedFontBaseUnits(dialog.fontFace, dialog.fontPoints);
+    if (!named) return DialogUnits(drawn);
+    // The table is for 96 dpi; a screen set finer scales it as it scales the text.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    return DialogUnits(qRound(named->width() * dpi / 96.0), qRound(named->height() * dpi / 96.0));
 }
 
 DialogUnits::DialogUnits(const QFont& font) {

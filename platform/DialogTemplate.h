@@ -4,8 +4,10 @@
 #include <QFont>
 #include <QJsonObject>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -33,10 +35,17 @@ struct DialogTemplate {
 
 DialogTemplate ParseDialogTemplate(const QJsonObject& json);
 
+// The base units of a font a template may name, as Windows measures it at 96 dpi; none for a
+// font it does not know.
+std::optional<QSize> NamedFontBaseUnits(const QString& face, int points);
+
 // Dialog units to pixels, from the dialog font's base units: horizontally the average width of
 // A-Z and a-z, vertically the font's height; x times that over 4, y times that over 8.
 class DialogUnits {
 public:
+    // From the font the template names when it is a known one, so that every window keeps the
+    // size it was designed at whichever font stands in; otherwise measured on drawn.
+    static DialogUnits ForTemplate(const DialogTemplate& dialog, const QFont& drawn);
     explicit DialogUnits(const QFont& font);
     DialogUnits(int baseX, int baseY) : m_baseX(baseX), m_baseY(baseY) {}
 

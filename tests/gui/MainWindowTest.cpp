@@ -662,6 +662,46 @@ private slots:
         QVERIFY(Button(about, IDOK)->isDefault());
     }
 
+    // The windows have the pixel sizes they were designed at: dialog units from the base units
+    // of the font the templates name (7 x 12 for 9-point ＭＳ Ｐゴシック), not of the font that
+    // stands in for it here.
+    void templatesInPixels_data() {
+        QTest::addColumn<int>("templateId");
+        QTest::addColumn<int>("control");
+        QTest::addColumn<QSize>("client");
+        QTest::addColumn<QRect>("rect");
+        const QSize about(411, 83);
+        const QSize main(560, 300);
+        QTest::newRow("About OK") << IDD_ABOUTBOX << IDOK << about << QRect(338, 11, 61, 21);
+        QTest::newRow("left pane")
+            << IDD_CIPHER_DIALOG << IDC_EDIT_LEFT << main << QRect(12, 11, 245, 240);
+        QTest::newRow("right pane")
+            << IDD_CIPHER_DIALOG << IDC_EDIT_RIGHT << main << QRect(303, 11, 245, 240);
+        QTest::newRow("upper arrow")
+            << IDD_CIPHER_DIALOG << IDC_BUTTON_RIGHT << main << QRect(263, 60, 35, 68);
+        QTest::newRow("lower arrow")
+            << IDD_CIPHER_DIALOG << IDC_BUTTON_LEFT << main << QRect(263, 135, 35, 68);
+        QTest::newRow("Cancel") << IDD_CIPHER_DIALOG << IDCANCEL << main << QRect(368, 269, 88, 21);
+        QTest::newRow("Help") << IDD_CIPHER_DIALOG << ID_HELP << main << QRect(460, 269, 88, 21);
+    }
+    void templatesInPixels() {
+        QFETCH(int, templateId);
+        QFETCH(int, control);
+        QFETCH(QSize, client);
+        QFETCH(QRect, rect);
+        CDialog dlg(templateId);
+        QVERIFY(dlg.Create());
+        QCOMPARE(dlg.units().baseX(), 7);
+        QCOMPARE(dlg.units().baseY(), 12);
+        QWidget* widget = dlg.GetDlgItem(control);
+        QVERIFY(widget != nullptr);
+        QCOMPARE(widget->parentWidget()->size(), client);
+        QCOMPARE(widget->geometry(), rect);
+        const int menuBar =
+            templateId == IDD_CIPHER_DIALOG ? dlg.findChild<QMenuBar*>()->height() : 0;
+        QCOMPARE(dlg.size(), client + QSize(0, menuBar));
+    }
+
     void tabOrderAndInitialFocus() {
         CCipherDlg dlg;
         int initial = 0;
@@ -689,6 +729,135 @@ private slots:
                                        IDC_BUTTON_RIGHT, IDC_EDIT_LEFT}));
         QCOMPARE(afterEnter, QStringLiteral("一\n二"));
         QCOMPARE(result, kLeftOpen);
+    }
+
+    // Keys as a dialog manager reads them: Alt with a button's letter presses the button ahead
+    // of the menu bar's menu of the same letter; the menus stay reachable by Alt alone, then the
+    // letter; a letter no control has opens its menu.
+    void mnemonicsPreferTheControls_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("focus");
+        QTest::addColumn<bool>("help");
+        QTest::addColumn<QString>("menu");  // the menu that opened, if any
+        QTest::newRow("Alt+H, left pane") << "Alt+H" << IDC_EDIT_LEFT << true << QString();
+        QTest::newRow("Alt+H, right pane") << "Alt+H" << IDC_EDIT_RIGHT << true << QString();
+        QTest::newRow("Alt+H, arrow button") << "Alt+H" << IDC_BUTTON_LEFT << true << QString();
+        QTest::newRow("Alt+H, Cancel") << "Alt+H" << IDCANCEL << true << QString();
+        QTest::newRow("Alt+F") << "Alt+F" << IDC_EDIT_LEFT << false << "ﾌｧｲﾙ(&F)";
+        QTest::newRow("Alt+K") << "Alt+K" << IDC_EDIT_RIGHT << false << "鍵(&K)";
+        QTest::newRow("Alt, then H") << "Alt H" << IDC_EDIT_LEFT << false << "ヘルプ(&H)";
+    }
+    void mnemonicsPreferTheControls() {
+        QFETCH(QString, keys);
+        QFETCH(int, focus);
+        QFETCH(bool, help);
+        QFETCH(QString, menu);
+        QVERIFY2(QFileInfo::exists(HelpFilePath()), qPrintable(HelpFilePath()));
+        CCipherDlg dlg;
+        QStringList seen;
+        QString opened;
+        bool helpOpen = false;
+        QString left;
+        QString right;
+        RunMainWindow(dlg, [&] {
+            guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), QStringLiteral("ひだり"));
+            guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), QStringLiteral("みぎ"));
+            dlg.GetDlgItem(focus)->setFocus();
+            seen = Drive(
+                [&] {
+                    QWidget* target = dlg.GetDlgItem(focus);
+                    if (keys == QLatin1String("Alt+H")) {
+                        QTest::keyClick(target, Qt::Key_H, Qt::AltModifier);
+                    } else if (keys == QLatin1String("Alt+F")) {
+                        QTest::keyClick(target, Qt::Key_F, Qt::AltModifier);
+                    } else if (keys == QLatin1String("Alt+K")) {
+                        QTest::keyClick(target, Qt::Key_K, Qt::AltModifier);
+                    } else {
+                        QTest::keyClick(target, Qt::Key_Alt);
+                        // Where the keys go: an open menu has them, else the focus.
+                        QWidget* popup = QApplication::activePopupWidget();
+                        QTest::keyClick(popup ? popup : QApplication::focusWidget(), Qt::Key_H);
+                    }
+                    // The button's press is drawn before it sends its command.
+                    if (help) QTRY_VERIFY(platform::IsHelpOpen());
+                    if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                        opened = popup->title();
+                        popup->close();
+                    }
+                },
+                CloseAllButHelp);
+            helpOpen = platform::IsHelpOpen();
+            left = Pane(dlg, IDC_EDIT_LEFT)->toPlainText();
+            right = Pane(dlg, IDC_EDIT_RIGHT)->toPlainText();
+        });
+        QCOMPARE(helpOpen, help);
+        QCOMPARE(seen, help ? QStringList{"help"} : QStringList{});
+        QCOMPARE(opened, menu);
+        // The key went to neither pane as a letter.
+        QCOMPARE(left, QStringLiteral("ひだり"));
+        QCOMPARE(right, QStringLiteral("みぎ"));
+    }
+
+    // Leaving the menu bar by Escape gives the focus back to the pane and leaves the window
+    // open.
+    void escapeLeavesTheMenuBar_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("Alt") << "Alt";
+        QTest::newRow("Alt, H") << "Alt H";
+    }
+    void escapeLeavesTheMenuBar() {
+        QFETCH(QString, keys);
+        CCipherDlg dlg;
+        int focus = 0;
+        bool menuOpen = true;
+        const int result = RunMainWindow(dlg, [&] {
+            QPlainTextEdit* pane = Pane(dlg, IDC_EDIT_RIGHT);
+            pane->setFocus();
+            auto keyTarget = [] {
+                QWidget* popup = QApplication::activePopupWidget();
+                return popup ? popup : QApplication::focusWidget();
+            };
+            QTest::keyClick(pane, Qt::Key_Alt);
+            if (keys.endsWith(QLatin1String("H"))) QTest::keyClick(keyTarget(), Qt::Key_H);
+            // Out of the menu, then out of the menu bar, as many times as it takes.
+            for (int i = 0; i < 2 && GetDlgCtrlID(QApplication::focusWidget()) != IDC_EDIT_RIGHT;
+                 ++i)
+                QTest::keyClick(keyTarget(), Qt::Key_Escape);
+            focus = GetDlgCtrlID(QApplication::focusWidget());
+            menuOpen = QApplication::activePopupWidget() != nullptr;
+        });
+        QCOMPARE(result, kLeftOpen);
+        QCOMPARE(focus, IDC_EDIT_RIGHT);
+        QVERIFY(!menuOpen);
+    }
+
+    // Ctrl+Tab in a pane inserts a tab; Tab alone keeps moving the focus.
+    void ctrlTabInsertsATab_data() {
+        QTest::addColumn<int>("pane");
+        QTest::newRow("left") << IDC_EDIT_LEFT;
+        QTest::newRow("right") << IDC_EDIT_RIGHT;
+    }
+    void ctrlTabInsertsATab() {
+        QFETCH(int, pane);
+        CCipherDlg dlg;
+        QString text;
+        int focusAfterCtrlTab = 0;
+        int focusAfterTab = 0;
+        RunMainWindow(dlg, [&] {
+            QPlainTextEdit* edit = Pane(dlg, pane);
+            edit->setFocus();
+            guitest::TypeText(edit, QStringLiteral("あい"));
+            QTest::keyClick(edit, Qt::Key_Left);
+            QTest::keyClick(edit, Qt::Key_Tab, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_Tab, Qt::ControlModifier);
+            focusAfterCtrlTab = GetDlgCtrlID(QApplication::focusWidget());
+            text = edit->toPlainText();
+            QTest::keyClick(edit, Qt::Key_Tab);
+            focusAfterTab = GetDlgCtrlID(QApplication::focusWidget());
+        });
+        QCOMPARE(text, QStringLiteral("あ\t\tい"));
+        QCOMPARE(focusAfterCtrlTab, pane);
+        QCOMPARE(focusAfterTab, pane == IDC_EDIT_LEFT ? IDC_BUTTON_RIGHT : IDCANCEL);
     }
 
     void iconsAreSet() {

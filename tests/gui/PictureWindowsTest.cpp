@@ -1,6 +1,7 @@
 // The three timed picture windows, alone and over the main window.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
@@ -141,15 +142,52 @@ private slots:
             picture = pictureLabel->pixmap().size();
             QTest::keyClick(&d, Qt::Key_Escape);
         });
-        const platform::DialogUnits& units = dlg->units();
-        // Thin border: one pixel on every side of the template's client area.
-        QCOMPARE(size, QSize(units.X(243) + 2, units.Y(heightUnits) + 2));
+        // Thin border: one pixel on every side of the template's client area, which is
+        // 243 x 153 units, 425 x 230 pixels, in the base units of the font the template names.
+        QCOMPARE(size, QSize(425 + 2, (heightUnits == 154 ? 231 : 230) + 2));
         QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
         QVERIFY(title.isEmpty());
         QCOMPARE(picture, QSize(426, 230));
         QCOMPARE(label, QSize(426, 230));
         QCOMPARE(labelPos, QPoint(1, 1));
         QCOMPARE(platform::LoadBitmap(bitmap).size(), QSize(426, 230));
+    }
+
+    // What the window shows: a black border, inside it the picture from its top left corner up
+    // to the border, and for the taller window one row of the window's colour below it.
+    void pictureCoversTheWindow_data() { AddTemplateRows(); }
+    void pictureCoversTheWindow() {
+        QFETCH(int, templateId);
+        QFETCH(int, bitmap);
+        QFETCH(int, heightUnits);
+        const std::unique_ptr<CDialog> dlg = MakePicture(templateId);
+        QVERIFY(dlg->Create());
+        const QImage shown = dlg->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage picture =
+            platform::LoadBitmap(bitmap).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), dlg->size());
+        const int w = shown.width();
+        const int h = shown.height();
+        int border = 0;
+        int fromPicture = 0;
+        int other = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const QRgb pixel = shown.pixel(x, y);
+                if (x == 0 || y == 0 || x == w - 1 || y == h - 1) {
+                    border += pixel == qRgb(0, 0, 0);
+                } else if (y - 1 < picture.height()) {
+                    fromPicture += pixel == picture.pixel(x - 1, y - 1);
+                } else {
+                    other += pixel == dlg->palette().color(QPalette::Window).rgb();
+                }
+            }
+        }
+        QCOMPARE(border, 2 * (w + h) - 4);
+        QCOMPARE(fromPicture, (w - 2) * qMin(h - 2, picture.height()));
+        QCOMPARE(other, heightUnits == 154 ? w - 2 : 0);
+        QCOMPARE(h - 2 - picture.height(), heightUnits == 154 ? 1 : 0);
+        QCOMPARE(w - 2, picture.width() - 1);  // the last column under the border
     }
 
     void keyBeingMadeIsOneUnitTaller() {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -114,6 +115,8 @@ private slots:
         const std::optional<platform::DialogParts> parts = builder.Build(kDialog, window);
         QVERIFY(parts.has_value());
         QCOMPARE(window.windowTitle(), QStringLiteral("test"));
+        // A font the template does not name has its base units measured on the font drawn.
+        QCOMPARE(parts->units.baseY(), QFontMetrics(window.font()).height());
         QCOMPARE(parts->dialogTemplate.controls.size(), size_t(2));
 
         QList<int> ids;
@@ -140,6 +143,15 @@ private slots:
         QCOMPARE(items, windowMenu);
         QCOMPARE(systemCommands.size(), size_t(windowMenu.size()));
         if (!systemCommands.empty()) QCOMPARE(systemCommands.front(), SC_MINIMIZE);
+    }
+
+    // The fonts whose base units the layer knows, under either name, at the size given.
+    void namedFontBaseUnits() {
+        QCOMPARE(platform::NamedFontBaseUnits(QStringLiteral("ＭＳ Ｐゴシック"), 9), QSize(7, 12));
+        QCOMPARE(platform::NamedFontBaseUnits(QStringLiteral("MS PGothic"), 9), QSize(7, 12));
+        QCOMPARE(platform::NamedFontBaseUnits(QStringLiteral("ＭＳ Ｐゴシック"), 10), std::nullopt);
+        QCOMPARE(platform::NamedFontBaseUnits(QStringLiteral("IPAPGothic"), 9), std::nullopt);
+        QCOMPARE(platform::NamedFontBaseUnits(QString(), 9), std::nullopt);
     }
 
     // A failing command is reported with its reason, or the table's unknown-error text when it
