@@ -37,7 +37,7 @@ bool CDialog::Create() {
     std::optional<platform::DialogParts> parts = builder.Build(m_templateId, *this);
     if (!parts) return false;
     m_parts = std::move(*parts);
-    new platform::DialogKeys(*this, *m_parts.client);
+    new platform::DialogKeys(*this, *m_parts.client, m_parts.menuBar);
     if (m_parts.systemMenu) {
         m_systemMenuWrapper = std::make_unique<CMenu>(m_parts.systemMenu);
         auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);

@@ -732,8 +732,8 @@ private slots:
     }
 
     // Keys as a dialog manager reads them: Alt with a button's letter presses the button ahead
-    // of the menu bar's menu of the same letter; the menus stay reachable by Alt alone, then the
-    // letter; a letter no control has opens its menu.
+    // of the menu bar's menu of the same letter; the menus stay reachable by Alt alone or F10,
+    // then the letter; a letter no control has opens its menu.
     void mnemonicsPreferTheControls_data() {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<int>("focus");
@@ -746,6 +746,7 @@ private slots:
         QTest::newRow("Alt+F") << "Alt+F" << IDC_EDIT_LEFT << false << "ﾌｧｲﾙ(&F)";
         QTest::newRow("Alt+K") << "Alt+K" << IDC_EDIT_RIGHT << false << "鍵(&K)";
         QTest::newRow("Alt, then H") << "Alt H" << IDC_EDIT_LEFT << false << "ヘルプ(&H)";
+        QTest::newRow("F10, then H") << "F10 H" << IDC_EDIT_RIGHT << false << "ヘルプ(&H)";
     }
     void mnemonicsPreferTheControls() {
         QFETCH(QString, keys);
@@ -773,7 +774,9 @@ private slots:
                     } else if (keys == QLatin1String("Alt+K")) {
                         QTest::keyClick(target, Qt::Key_K, Qt::AltModifier);
                     } else {
-                        QTest::keyClick(target, Qt::Key_Alt);
+                        QTest::keyClick(target, keys.startsWith(QLatin1String("Alt"))
+                                                    ? Qt::Key_Alt
+                                                    : Qt::Key_F10);
                         // Where the keys go: an open menu has them, else the focus.
                         QWidget* popup = QApplication::activePopupWidget();
                         QTest::keyClick(popup ? popup : QApplication::focusWidget(), Qt::Key_H);
@@ -799,11 +802,13 @@ private slots:
     }
 
     // Leaving the menu bar by Escape gives the focus back to the pane and leaves the window
-    // open.
+    // open, however the menu bar was entered.
     void escapeLeavesTheMenuBar_data() {
         QTest::addColumn<QString>("keys");
         QTest::newRow("Alt") << "Alt";
         QTest::newRow("Alt, H") << "Alt H";
+        QTest::newRow("F10") << "F10";
+        QTest::newRow("F10, H") << "F10 H";
     }
     void escapeLeavesTheMenuBar() {
         QFETCH(QString, keys);
@@ -817,7 +822,8 @@ private slots:
                 QWidget* popup = QApplication::activePopupWidget();
                 return popup ? popup : QApplication::focusWidget();
             };
-            QTest::keyClick(pane, Qt::Key_Alt);
+            QTest::keyClick(pane,
+                            keys.startsWith(QLatin1String("F10")) ? Qt::Key_F10 : Qt::Key_Alt);
             if (keys.endsWith(QLatin1String("H"))) QTest::keyClick(keyTarget(), Qt::Key_H);
             // Out of the menu, then out of the menu bar, as many times as it takes.
             for (int i = 0; i < 2 && GetDlgCtrlID(QApplication::focusWidget()) != IDC_EDIT_RIGHT;
@@ -829,6 +835,28 @@ private slots:
         QCOMPARE(result, kLeftOpen);
         QCOMPARE(focus, IDC_EDIT_RIGHT);
         QVERIFY(!menuOpen);
+    }
+
+    // An item chosen by F10 and letters runs its command, and the pane gets the keys back.
+    void f10ThenLettersChooseAnItem() {
+        CCipherDlg dlg;
+        QStringList seen;
+        int focus = 0;
+        RunMainWindow(dlg, [&] {
+            QPlainTextEdit* pane = Pane(dlg, IDC_EDIT_RIGHT);
+            pane->setFocus();
+            seen = Drive([&] {
+                QTest::keyClick(pane, Qt::Key_F10);
+                for (Qt::Key key : {Qt::Key_H, Qt::Key_A}) {
+                    QWidget* popup = QApplication::activePopupWidget();
+                    QTest::keyClick(popup ? popup : QApplication::focusWidget(), key);
+                }
+            });
+            QVERIFY(QTest::qWaitForWindowActive(&dlg, 1000));
+            focus = GetDlgCtrlID(QApplication::focusWidget());
+        });
+        QCOMPARE(seen, QStringList{kAboutBox});
+        QCOMPARE(focus, IDC_EDIT_RIGHT);
     }
 
     // Ctrl+Tab in a pane inserts a tab; Tab alone keeps moving the focus.
