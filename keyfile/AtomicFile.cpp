@@ -132,13 +132,17 @@ bool AtomicFile::OpenDirect() {
     if (st.st_dev != m_target.st.st_dev || st.st_ino != m_target.st.st_ino) return Fail(EAGAIN);
     const int status = ::fcntl(fd.get(), F_GETFL);
     if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return Fail(errno);
-    if (S_ISREG(st.st_mode)) {
-        if (::ftruncate(fd.get(), 0) != 0) return Fail(errno);
-        if (!m_options.keepMode && ::fchmod(fd.get(), m_options.newFileMode) != 0)
-            return Fail(errno);
-    }
     m_fd = fd.Release();
     m_direct = true;
+    m_truncatePending = S_ISREG(st.st_mode);
+    return true;
+}
+
+bool AtomicFile::TruncateIfPending() {
+    if (!m_truncatePending) return true;
+    m_truncatePending = false;
+    if (::ftruncate(m_fd, 0) != 0) return Fail(errno);
+    if (!m_options.keepMode && ::fchmod(m_fd, m_options.newFileMode) != 0) return Fail(errno);
     return true;
 }
 
@@ -174,6 +178,7 @@ bool AtomicFile::CreateTemporary(mode_t mode) {
 
 bool AtomicFile::Write(const void* data, std::size_t size) {
     if (m_fd < 0) return Fail(m_error != 0 ? m_error : EBADF);
+    if (!TruncateIfPending()) return false;
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t n = ::write(m_fd, bytes, size);
@@ -242,6 +247,7 @@ bool AtomicFile::CommitNamed() {
 bool AtomicFile::Commit() {
     if (m_fd < 0) return Fail(m_error != 0 ? m_error : EBADF);
     if (m_direct) {
+        if (!TruncateIfPending()) return false;
         const int fd = m_fd;
         m_fd = -1;
         m_direct = false;
@@ -293,6 +299,7 @@ void AtomicFile::Abort() {
     DropNamed();
     m_unnamed = false;
     m_direct = false;
+    m_truncatePending = false;
 }
 
 int AtomicFile::OpenTargetForReading() const {

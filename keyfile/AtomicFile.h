@@ -58,6 +58,7 @@ public:
 private:
     bool Fail(int error, Refusal refusal = Refusal::None);
     bool OpenDirect();
+    bool TruncateIfPending();
     bool CreateTemporary(mode_t mode);
     bool LinkUnnamed(const std::string& name);
     bool ReplaceWithUnnamed();
@@ -70,6 +71,9 @@ private:
     int m_error = 0;
     Refusal m_refusal = Refusal::None;
     bool m_direct = false;
+    // A regular file reached through a process link is emptied only when the first byte, or
+    // the commit, comes: a caller that refuses the target after Open leaves it whole.
+    bool m_truncatePending = false;
     bool m_unnamed = false;
     std::string m_temp;  // the named temporary file in m_target.folder, if any
     int m_slot = -1;     // its place in the list that the signal handlers see

@@ -211,6 +211,7 @@ TEST_F(CliSafety, NewKeyRefusesToPrintAKeyOnATerminal) {
 
 TEST_F(CliSafety, OutputTargets) {
     const std::string text = "こんにちは、world\n";
+    int keyFd = -1;
     struct Case {
         const char* name;
         bool needsRoot;
@@ -230,6 +231,12 @@ TEST_F(CliSafety, OutputTargets) {
          [&](const fs::path& d) {
              fs::create_hard_link(m_key, d / "hard");
              return (d / "hard").string();
+         },
+         1, "is the key file"},
+        {"the key through this process's descriptor link", false,
+         [&](const fs::path&) {
+             keyFd = ::open(m_key.c_str(), O_RDONLY | O_CLOEXEC);
+             return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(keyFd);
          },
          1, "is the key file"},
         {"the input itself", false, [](const fs::path& d) { return (d / "in.txt").string(); }, 0,
@@ -271,6 +278,7 @@ TEST_F(CliSafety, OutputTargets) {
         }
         EXPECT_FALSE(HasTempFile(dir));
     }
+    if (keyFd >= 0) ::close(keyFd);
 }
 
 // ---------------------------------------------------------------------------------------------
