@@ -101,5 +101,7 @@ KeyFileStatus CreateKeyFile(const std::string& path, const CCodeTable& table);
 // (Japanese).
 std::string DescribeEnglish(const KeyFileStatus& status, const std::string& path);
 std::string DescribeJapanese(const KeyFileStatus& status, const std::string& path);
+// The reason for a failure (an errno value) in a sentence, for Japanese messages about any file.
+std::string JapaneseReason(int error);
 
 }  // namespace kakuren

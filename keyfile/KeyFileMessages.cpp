@@ -22,38 +22,6 @@ int Digits(const KeyFileStatus& s) {
     return s.entry < CCodeTable::BYTE_PAIR_COUNT ? 2 : 4;
 }
 
-std::string JapaneseReason(int error) {
-    switch (error) {
-        case ENOENT:
-            return "ファイルが見つかりません。";
-        case EACCES:
-        case EPERM:
-            return "アクセスが許可されていません。";
-        case EISDIR:
-            return "フォルダーです。ファイルを選んでください。";
-        case ENOTDIR:
-            return "パスの途中がフォルダーではありません。";
-        case ENOSPC:
-            return "ディスクの空きが足りません。";
-        case EDQUOT:
-            return "ディスクの割り当て量を超えました。";
-        case EFBIG:
-            return "ファイルの大きさの上限を超えました。";
-        case EROFS:
-            return "読み取り専用のファイルシステムです。";
-        case EIO:
-            return "入出力エラーが起きました。";
-        case ENXIO:
-            return "読み取る側のいないパイプです。";
-        case EAGAIN:
-            return "書き込みの間にファイルが入れ替わりました。もう一度お試しください。";
-        case ELOOP:
-            return "シンボリックリンクが多すぎるか、輪になっています。";
-        default:
-            return std::string("システムエラー: ") + std::strerror(error);
-    }
-}
-
 std::string EnglishKind(unsigned fileType) {
     switch (fileType) {
         case S_IFDIR:
@@ -87,6 +55,38 @@ std::string JapaneseKind(unsigned fileType) {
 }
 
 }  // namespace
+
+std::string JapaneseReason(int error) {
+    switch (error) {
+        case ENOENT:
+            return "ファイルが見つかりません。";
+        case EACCES:
+        case EPERM:
+            return "アクセスが許可されていません。";
+        case EISDIR:
+            return "フォルダーです。ファイルを選んでください。";
+        case ENOTDIR:
+            return "パスの途中がフォルダーではありません。";
+        case ENOSPC:
+            return "ディスクの空きが足りません。";
+        case EDQUOT:
+            return "ディスクの割り当て量を超えました。";
+        case EFBIG:
+            return "ファイルの大きさの上限を超えました。";
+        case EROFS:
+            return "読み取り専用のファイルシステムです。";
+        case EIO:
+            return "入出力エラーが起きました。";
+        case ENXIO:
+            return "読み取る側のいないパイプです。";
+        case EAGAIN:
+            return "書き込みの間にファイルが入れ替わりました。もう一度お試しください。";
+        case ELOOP:
+            return "シンボリックリンクが多すぎるか、輪になっています。";
+        default:
+            return std::string("システムエラー: ") + std::strerror(error);
+    }
+}
 
 std::string DescribeEnglish(const KeyFileStatus& s, const std::string& path) {
     using Code = KeyFileStatus::Code;
