@@ -1,9 +1,18 @@
 #include "app/CipherApp.h"
 
+#include <QGuiApplication>
+
 #include "app/CipherDlg.h"
+#include "app/DataFolder.h"
 #include "app/PictureDlg.h"
+#include "keyfile/KeyFile.h"
+#include "platform/FileNames.h"
 #include "platform/Help.h"
 #include "platform/Resources.h"
+#include "platform/Translation.h"
+
+// Shared by the desktop file, the software centre's data, the icon and the window manager.
+constexpr const char* kApplicationId = "org.kakuren.Kakuren";
 
 CCipherApp::CCipherApp() {
     // Message map
@@ -17,10 +26,15 @@ BOOL CCipherApp::InitApplication() {
     platform::SetFontSubstitutes(QStringLiteral("ＭＳ Ｐゴシック"),
                                  {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
     platform::SetInstalledHelpFolder(QStringLiteral(KAKUREN_DATADIR));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
+    // The interface is Japanese by design, so Qt's own words are too, whatever the locale.
+    platform::UseQtTranslation(QStringLiteral("ja"));
     return true;
 }
 
 BOOL CCipherApp::InitInstance() {
+    if (m_startOptions.dataFolder && !EnterDataFolder()) return false;
+
     CSplashDlg splash;
     splash.DoModal();
 
@@ -33,4 +47,30 @@ BOOL CCipherApp::InitInstance() {
 
 void CCipherApp::OnHelpContents() {
     WinHelp(0, HELP_FINDER);
+}
+
+bool CCipherApp::EnterDataFolder() {
+    const DataFolderResult folder = ::EnterDataFolder();
+    if (folder.ok()) return true;
+    const QString name = platform::DisplayName(folder.path);
+    QString message;
+    switch (folder.problem) {
+        case DataFolderResult::Problem::NoHome:
+            message = QStringLiteral(
+                "鍵を置くフォルダーが決まりません。環境変数 HOME も XDG_DATA_HOME も"
+                "設定されていません。");
+            break;
+        case DataFolderResult::Problem::NotOwned:
+            message = QStringLiteral(
+                          "鍵を置くフォルダー「%1」はほかのユーザーのものです。\n"
+                          "安全のため、このフォルダーは使いません。")
+                          .arg(name);
+            break;
+        default:
+            message = QStringLiteral("鍵を置くフォルダー「%1」を用意できません。\n%2")
+                          .arg(name, QString::fromStdString(kakuren::JapaneseReason(folder.error)));
+            break;
+    }
+    AfxMessageBox(message, MB_OK | MB_ICONSTOP);
+    return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/StartOptions.h"
 #include "platform/WinApp.h"
 
 class CCipherApp : public CWinApp {
@@ -11,4 +12,11 @@ public:
     BOOL InitInstance() override;
 
     void OnHelpContents();
+
+    StartOptions m_startOptions;
+
+private:
+    // Makes the user's data folder the one the key lives in; false, after telling the user,
+    // when it cannot be.
+    bool EnterDataFolder();
 };

@@ -23,7 +23,10 @@ std::optional<DialogParts> DialogBuilder::Build(int templateId, QDialog& window)
     parts.dialogTemplate = ParseDialogTemplate(json);
     const DialogTemplate& dialog = parts.dialogTemplate;
 
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+    // An application window is a window of its own to the window manager, with a taskbar
+    // entry; the others are dialogs that stay with the window that opened them.
+    Qt::WindowFlags flags = dialog.HasEx("WS_EX_APPWINDOW") ? Qt::Window : Qt::Dialog;
+    flags |= Qt::CustomizeWindowHint;
     if (dialog.Has("WS_CAPTION")) flags |= Qt::WindowTitleHint;
     if (dialog.Has("WS_SYSMENU")) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (dialog.Has("WS_MINIMIZEBOX")) flags |= Qt::WindowMinimizeButtonHint;

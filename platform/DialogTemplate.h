@@ -31,6 +31,7 @@ struct DialogTemplate {
     QStringList exStyle;
     std::vector<ControlTemplate> controls;
     bool Has(const char* flag) const { return style.contains(QLatin1String(flag)); }
+    bool HasEx(const char* flag) const { return exStyle.contains(QLatin1String(flag)); }
 };
 
 DialogTemplate ParseDialogTemplate(const QJsonObject& json);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
 
 #include "platform/FileNames.h"
 #include "platform/FocusKeeper.h"
@@ -11,14 +13,40 @@ namespace platform {
 
 namespace {
 FileDialogStandIn* g_standIn = nullptr;
+// Remembered for this run only: where keys live is nobody else's business.
+QString g_lastFolder;
+
+// A folder removed since is forgotten.
+QString StartFolder() {
+    if (!g_lastFolder.isEmpty() && QFileInfo(g_lastFolder).isDir()) return g_lastFolder;
+    return CurrentFolder();
 }
 
-FileDialogStandIn::FileDialogStandIn() : m_previous(g_standIn) {
+void Remember(const QString& path) {
+    g_lastFolder = QFileInfo(path).absolutePath();
+}
+
+// Qt's file dialog keeps the folders it visited, and so where the keys live, in a settings
+// file of its own. Its settings go to a folder that cannot exist, so nothing is written.
+void KeepNoSettings() {
+    static const bool done = [] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStringLiteral("/dev/null"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+        return true;
+    }();
+    (void)done;
+}
+}  // namespace
+
+FileDialogStandIn::FileDialogStandIn() : m_previous(g_standIn), m_lastFolder(g_lastFolder) {
     g_standIn = this;
+    g_lastFolder.clear();
 }
 
 FileDialogStandIn::~FileDialogStandIn() {
     if (g_standIn == this) g_standIn = m_previous;
+    g_lastFolder = m_lastFolder;
 }
 
 FileDialogStandIn* FileDialogStandIn::Active() {
@@ -51,14 +79,16 @@ CFileDialog::CFileDialog(BOOL openFileDialog, const QString& /*defaultExtension*
 
 int CFileDialog::DoModal() {
     // Only a save can replace a file, so only a save asks.
-    const platform::FileDialogRequest request{m_open, m_fileName, platform::CurrentFolder(),
+    const platform::FileDialogRequest request{m_open, m_fileName, platform::StartFolder(),
                                               !m_open && (m_flags & OFN_OVERWRITEPROMPT) != 0};
     if (platform::FileDialogStandIn* standIn = platform::FileDialogStandIn::Active()) {
         const std::optional<QString> path = standIn->Answer(request);
         if (!path) return IDCANCEL;
         m_pathName = *path;
+        platform::Remember(m_pathName);
         return IDOK;
     }
+    platform::KeepNoSettings();
     QFileDialog dialog(QApplication::activeWindow(), QString(), request.folder);
     dialog.setObjectName(QStringLiteral("CFileDialog"));
     // Qt's own dialog everywhere, so that it looks and behaves the same on every desktop.
@@ -73,5 +103,6 @@ int CFileDialog::DoModal() {
     focus.Restore();
     if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
     m_pathName = dialog.selectedFiles().constFirst();
+    platform::Remember(m_pathName);
     return IDOK;
 }

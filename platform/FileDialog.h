@@ -14,8 +14,9 @@ constexpr UINT OFN_OVERWRITEPROMPT = 0x0002;
 
 class CFileDialog {
 public:
-    // No default extension: a name is used as typed. No filter. The initial folder is the
-    // working folder, and choosing a file never changes the working folder.
+    // No default extension: a name is used as typed. No filter. The initial folder is the one
+    // a file was last chosen in during this run, at first the working folder; choosing a file
+    // never changes the working folder.
     CFileDialog(BOOL openFileDialog, const QString& defaultExtension, const QString& fileName,
                 UINT flags, const QString& filter = {});
 
@@ -42,7 +43,8 @@ struct FileDialogRequest {
 // A seam for tests: while one lives, file dialogs show nothing and touch no focus. Each takes
 // the next answer given here: a name, taken in the folder the dialog would open in as the
 // dialog takes a typed one, or a cancel. A dialog with no answer left is cancelled. The latest
-// one made is the one in force.
+// one made is the one in force. Each stand-in starts, as a new run does, with no folder
+// remembered, and leaves the one from before it.
 class FileDialogStandIn {
 public:
     FileDialogStandIn();
@@ -65,6 +67,7 @@ private:
     std::deque<std::optional<QString>> m_answers;
     std::vector<FileDialogRequest> m_requests;
     FileDialogStandIn* m_previous;
+    QString m_lastFolder;
 };
 
 }  // namespace platform

@@ -23,9 +23,10 @@ QStringList HelpFileCandidates() {
                              ? program.filePath()
                              : program.path() + QLatin1Char('/') + program.completeBaseName();
     QStringList candidates{base + QStringLiteral(".HLP")};
+    // Installed as a web page, so that a file manager opens it as one too.
     if (!g_installedFolder.isEmpty()) {
         candidates << g_installedFolder + QLatin1Char('/') + program.completeBaseName() +
-                          QStringLiteral(".HLP");
+                          QStringLiteral(".html");
     }
     return candidates;
 }

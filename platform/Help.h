@@ -10,7 +10,8 @@ namespace platform {
 void SetInstalledHelpFolder(const QString& folder);
 
 // Where the help file is looked for: beside the program (its path with the extension replaced
-// by ".HLP", or ".HLP" added), then the installed help folder, if one was named.
+// by ".HLP", or ".HLP" added), then the same name with ".html" in the installed help folder,
+// if one was named.
 QStringList HelpFileCandidates();
 
 // Opens (or raises) the help window on the first candidate that exists; false if none can be shown.

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -431,6 +432,34 @@ private slots:
         QCOMPARE(out.key, m_startKey);
         verifyPanesUntouched(out);
         QCOMPARE(guitest::ReadFile(codeTbl()), m_startKey);
+        // Qt's dialog would keep the folders it saw, and so where keys live, in a settings file.
+        const QDir config(qEnvironmentVariable("XDG_CONFIG_HOME"));
+        QVERIFY(config.exists());
+        QCOMPARE(config.entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
+    }
+
+    // A file dialog opens where a file was last chosen during the run; a cancel or a folder
+    // since removed leaves the start folder.
+    void fileDialogsOpenWhereAFileWasLastChosen() {
+        auto elsewhere = std::make_unique<QTemporaryDir>();
+        QVERIFY(elsewhere->isValid());
+        const QString keys = elsewhere->filePath(QStringLiteral("keys"));
+        QVERIFY(QDir().mkdir(keys));
+        guitest::StandIns standIns;
+        standIns.AnswerFileDialog(keys + QStringLiteral("/away.tbl"));  // save there
+        standIns.AnswerFileDialog(QString());                           // cancel
+        standIns.AnswerFileDialog(QStringLiteral("away.tbl"));          // load, typed
+        standIns.AnswerFileDialog(QString());                           // after removal
+        RunKeyCommand(ID_KEY_SAVE, guitest::CloseWindow);
+        RunKeyCommand(ID_KEY_LOAD, guitest::CloseWindow);
+        const Outcome loaded = RunKeyCommand(ID_KEY_LOAD, guitest::CloseWindow);
+        QCOMPARE(loaded.key, m_startKey);
+        elsewhere.reset();
+        RunKeyCommand(ID_KEY_SAVE, guitest::CloseWindow);
+        QStringList folders;
+        for (const auto& request : standIns.fileDialogs()) folders << request.folder;
+        QCOMPARE(folders, (QStringList{QDir::currentPath(), keys, keys, QDir::currentPath()}));
+        QCOMPARE(QDir::currentPath(), m_folder->path());
     }
 
     // A table without a key is saved as 1,208 zero bytes, which load again as no key.
@@ -451,7 +480,8 @@ private slots:
         verifyPanesUntouched(loaded);
     }
 
-    // Choosing a file elsewhere moves neither the working folder nor the default key file.
+    // Choosing a file elsewhere moves neither the working folder nor the default key file; only
+    // the next file dialog opens there.
     void defaultKeyFileStaysInTheStartFolder() {
         QTemporaryDir elsewhere;
         QVERIFY(elsewhere.isValid());
@@ -481,7 +511,7 @@ private slots:
         for (const platform::FileDialogRequest& request : standIns.fileDialogs())
             folders << request.folder;
         QCOMPARE(popups, (QStringList{"file save", "file open", "picture 145", "picture 146"}));
-        QCOMPARE(folders, (QStringList{start, start}));
+        QCOMPARE(folders, (QStringList{start, elsewhere.path()}));
         QCOMPARE(guitest::ReadFile(away), m_startKey);
         QCOMPARE(keyAfterLoad, m_startKey);
         QCOMPARE(defaultBefore, start + QStringLiteral("/CODE.TBL"));
