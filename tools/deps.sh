@@ -7,7 +7,7 @@ packages=(
   nettle-dev
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-ipafont-gothic
+  fonts-ipafont-gothic qt6-translations-l10n
   xvfb xauth xdotool xclip imagemagick
 )
 
