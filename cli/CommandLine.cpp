@@ -35,6 +35,7 @@ constexpr char kHelp[] =
     "  kakuren-cli decipher --key FILE [--encoding utf-8|cp932] [INPUT] [--output OUT]\n"
     "  kakuren-cli newkey [--force] FILE|-\n"
     "  kakuren-cli checkkey FILE\n"
+    "  kakuren-cli fingerprint FILE\n"
     "  kakuren-cli --help\n"
     "  kakuren-cli --version\n"
     "\n"
@@ -47,7 +48,12 @@ constexpr char kHelp[] =
     "    Write a fresh random key to FILE, with mode 0600, or to standard output for \"-\".\n"
     "    An existing file is replaced only with --force.\n"
     "checkkey\n"
-    "    Tell whether FILE holds a valid key, and how many characters it leaves as they are.\n"
+    "    Tell whether FILE holds a valid key, its fingerprint, and how many characters it\n"
+    "    leaves as they are.\n"
+    "fingerprint\n"
+    "    Print the fingerprint of the key in FILE alone, such as 3F2A-91C0-5B7E-0D44-A19C:\n"
+    "    the same key gives the same fingerprint everywhere, so two people can compare\n"
+    "    theirs to tell whether they hold the same key without showing it.\n"
     "\n"
     "Options, before or after the command:\n"
     "  -k, --key FILE        the key file (encipher, decipher)\n"
@@ -58,7 +64,7 @@ constexpr char kHelp[] =
     "  -o, --output OUT      where the result goes (encipher, decipher)\n"
     "  -f, --force           replace an existing FILE (newkey)\n"
     "  -h, --help            show this help\n"
-    "      --version         show the version\n"
+    "      --version         show the version and the licence\n"
     "  --                    every later argument is a file, even one that begins with \"-\"\n"
     "A value follows its option as the next argument, or joined to it: --key=FILE, -kFILE.\n"
     "\n"
@@ -79,6 +85,7 @@ std::optional<Command> CommandNamed(const std::string& name) {
     if (name == "decipher") return Command::Decipher;
     if (name == "newkey") return Command::NewKey;
     if (name == "checkkey") return Command::CheckKey;
+    if (name == "fingerprint") return Command::Fingerprint;
     return std::nullopt;
 }
 

@@ -10,7 +10,7 @@ namespace kakuren::cli {
 
 inline constexpr int kUsageStatus = 2;
 
-enum class Command { Help, Version, Encipher, Decipher, NewKey, CheckKey };
+enum class Command { Help, Version, Encipher, Decipher, NewKey, CheckKey, Fingerprint };
 enum class Encoding { Utf8, Cp932 };
 
 // A command with exactly the options and files it takes; what it does not take is default.
@@ -20,7 +20,7 @@ struct Options {
     Encoding encoding = Encoding::Utf8;
     std::string input = "-";   // "-" is standard input
     std::string output = "-";  // "-" is standard output
-    std::string file{};        // newkey ("-" is standard output), checkkey
+    std::string file{};        // newkey ("-" is standard output), checkkey, fingerprint
     bool force = false;        // newkey
 
     bool operator==(const Options&) const = default;

@@ -13,13 +13,17 @@
 #include "cli/Streams.h"
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
+#include "keyfile/Fingerprint.h"
 #include "keyfile/KeyFile.h"
 
 namespace kakuren::cli {
 
 namespace {
 
-bool LoadKey(const std::string& path, CCodeTable& table, KeyFileFacts& facts) {
+// Every command reads its key the same way (a pipe too); only what a file without a key means
+// differs between them.
+bool LoadKey(const std::string& path, CCodeTable& table, KeyFileFacts& facts,
+             const std::string& noKey) {
     KeyReadOptions options;
     options.mode = KeyReadMode::WaitForPipe;
     const KeyFileStatus status = ReadKeyFile(path, table, options, &facts);
@@ -28,12 +32,24 @@ bool LoadKey(const std::string& path, CCodeTable& table, KeyFileFacts& facts) {
         return false;
     }
     if (!table.HasKey()) {
-        Report(path +
-               ": the file holds no key (all its bytes are zero); refusing to pass the text "
-               "through unconverted. Make a key with 'kakuren-cli newkey FILE'");
+        Report(path + noKey);
         return false;
     }
     return true;
+}
+
+constexpr char kNoKeyToConvert[] =
+    ": the file holds no key (all its bytes are zero); refusing to pass the text through "
+    "unconverted. Make a key with 'kakuren-cli newkey FILE'";
+// checkkey and fingerprint say the same of every file they cannot take.
+constexpr char kNoKeyToCheck[] = ": holds no key (all its bytes are zero)";
+
+constexpr int kEntries = CCodeTable::BYTE_PAIR_COUNT + CCodeTable::WORD_PAIR_COUNT;
+
+std::string IdentityWarning(const std::string& path) {
+    return "WARNING: " + path +
+           " maps every character to itself: text enciphered with it stays as it was. "
+           "Make a new key with 'kakuren-cli newkey --force FILE'";
 }
 
 }  // namespace
@@ -43,7 +59,7 @@ int RunConvert(const Options& options) {
                                                                 : ConvertDirection::ToPlain;
     CCodeTable table;
     KeyFileFacts key;
-    if (!LoadKey(options.key, table, key)) return 1;
+    if (!LoadKey(options.key, table, key, kNoKeyToConvert)) return 1;
     const TextConverter converter(table, direction);
     Input input;
     if (!input.Open(options.input)) return 1;
@@ -109,36 +125,34 @@ int RunNewKey(const Options& options) {
 int RunCheckKey(const Options& options) {
     const std::string& path = options.file;
     CCodeTable table;
-    KeyReadOptions readOptions;
-    readOptions.mode = KeyReadMode::WaitForPipe;
     KeyFileFacts facts;
-    const KeyFileStatus status = ReadKeyFile(path, table, readOptions, &facts);
-    if (!status.ok()) {
-        Report(DescribeEnglish(status, path));
-        return 1;
-    }
-    if (!table.HasKey()) {
-        Report(path + ": holds no key (all its bytes are zero)");
-        return 1;
-    }
-    constexpr int kEntries = CCodeTable::BYTE_PAIR_COUNT + CCodeTable::WORD_PAIR_COUNT;
+    if (!LoadKey(path, table, facts, kNoKeyToCheck)) return 1;
     const int unchanged = CountFixedPoints(table);
     if (unchanged == kEntries) {
-        Report("WARNING: " + path +
-               " maps every character to itself: text enciphered with it stays as it was. "
-               "Make a new key with 'kakuren-cli newkey --force FILE'");
+        Report(IdentityWarning(path));
         return 1;
     }
-    std::string line = path + ": valid key";
+    std::string line = path + ": valid key, fingerprint " + KeyFingerprint(table);
     if (facts.regular && static_cast<std::size_t>(facts.size) > KEY_FILE_SIZE) {
         line += " (the " + std::to_string(static_cast<std::size_t>(facts.size) - KEY_FILE_SIZE) +
-                " bytes after it are ignored)";
+                " bytes after the key are ignored)";
     }
     if (unchanged > 0) {
         line += "; " + std::to_string(unchanged) + " of its " + std::to_string(kEntries) +
                 " characters map to themselves and stay readable";
     }
     return Print(line + "\n") ? 0 : 1;
+}
+
+// A key that leaves every character as it is still has a fingerprint, and scripts get it on
+// standard output as for any other; the warning goes beside it on standard error.
+int RunFingerprint(const Options& options) {
+    const std::string& path = options.file;
+    CCodeTable table;
+    KeyFileFacts facts;
+    if (!LoadKey(path, table, facts, kNoKeyToCheck)) return 1;
+    if (CountFixedPoints(table) == kEntries) Report(IdentityWarning(path));
+    return Print(KeyFingerprint(table) + "\n") ? 0 : 1;
 }
 
 }  // namespace kakuren::cli

@@ -9,5 +9,6 @@ namespace kakuren::cli {
 int RunConvert(const Options& options);  // encipher, decipher
 int RunNewKey(const Options& options);
 int RunCheckKey(const Options& options);
+int RunFingerprint(const Options& options);
 
 }  // namespace kakuren::cli

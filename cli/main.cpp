@@ -7,6 +7,7 @@
 #include "cli/Commands.h"
 #include "cli/Signals.h"
 #include "cli/StandardStreams.h"
+#include "core/Version.h"
 
 int main(int argc, char** argv) {
     using namespace kakuren::cli;
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
         case Command::Help:
             return Print(HelpText()) ? 0 : 1;
         case Command::Version:
-            return Print("kakuren-cli " KAKUREN_VERSION "\n") ? 0 : 1;
+            return Print(kakuren::VersionText("kakuren-cli", KAKUREN_VERSION)) ? 0 : 1;
         case Command::Encipher:
         case Command::Decipher:
             return RunConvert(options);
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
             return RunNewKey(options);
         case Command::CheckKey:
             return RunCheckKey(options);
+        case Command::Fingerprint:
+            return RunFingerprint(options);
     }
     return 1;
 }

@@ -17,6 +17,7 @@
 
 #include "CliSupport.h"
 #include "core/CodeTable.h"
+#include "keyfile/Fingerprint.h"
 #include "keyfile/KeyFile.h"
 
 namespace kakuren {
@@ -328,6 +329,12 @@ TEST_F(CliSafety, ClosedAndFailingStandardStreams) {
         {"version to a closed standard output", {"--version"}, noOutput, 1, "closed"},
         {"version to a full disk", {"--version"}, fullOutput, 1, "No space left on device"},
         {"checkkey to a full disk", {"checkkey", m_key}, fullOutput, 1, "No space left"},
+        {"fingerprint to a full disk", {"fingerprint", m_key}, fullOutput, 1, "No space left"},
+        {"fingerprint to a closed standard output",
+         {"fingerprint", m_key},
+         noOutput,
+         1,
+         "cannot write to standard output"},
         {"a conversion to a full disk",
          {"encipher", "--key", m_key, in},
          fullOutput,
@@ -356,13 +363,17 @@ TEST_F(CliSafety, KeysFromPipesThatNobodyWritesAreGivenUp) {
     const std::string fifo = (m_dir / "fifo.tbl").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const auto start = Clock::now();
-    // Both at once, so that the test waits once.
+    // All at once, so that the test waits once.
     Child check({"checkkey", fifo});
+    Child fingerprint({"fingerprint", fifo});
     Child convert({"encipher", "--key", fifo, "--output", (m_dir / "out.txt").string()});
     const Result checked = check.Finish();
+    const Result printed = fingerprint.Finish();
     const Result converted = convert.Finish("text");
     const auto took = Clock::now() - start;
     ExpectError(checked, 1, fifo + ": nothing was written to the pipe within 3 seconds");
+    EXPECT_EQ(printed.err, checked.err);
+    EXPECT_EQ(printed.status, 1);
     ExpectError(converted, 1, "gave up");
     EXPECT_GE(took, std::chrono::milliseconds(2500));
     EXPECT_LT(took, std::chrono::seconds(10));
@@ -372,15 +383,22 @@ TEST_F(CliSafety, KeysFromPipesThatNobodyWritesAreGivenUp) {
 TEST_F(CliSafety, KeysFromPipesWithAWriterAreRead) {
     const std::string fifo = (m_dir / "fifo.tbl").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    CCodeTable table;
+    ASSERT_TRUE(ReadKeyFile(m_key, table).ok());
+    const std::string expected = KeyFingerprint(table);
     for (const auto delay : {std::chrono::milliseconds(0), std::chrono::milliseconds(500)}) {
-        std::thread writer([&] {
-            std::this_thread::sleep_for(delay);
-            WriteFile(fifo, m_keyBytes);
-        });
-        const Result r = RunCli({"checkkey", fifo});
-        writer.join();
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out.rfind(fifo + ": valid key", 0), 0u) << r.out;
+        for (const std::string command : {"checkkey", "fingerprint"}) {
+            std::thread writer([&] {
+                std::this_thread::sleep_for(delay);
+                WriteFile(fifo, m_keyBytes);
+            });
+            const Result r = RunCli({command, fifo});
+            writer.join();
+            EXPECT_EQ(r.status, 0) << command << ": " << r.err;
+            EXPECT_EQ(r.out, command == "fingerprint"
+                                 ? expected + "\n"
+                                 : fifo + ": valid key, fingerprint " + expected + "\n");
+        }
     }
 }
 
@@ -406,7 +424,7 @@ TEST_F(CliSafety, CheckKeyTellsHowManyCharactersStayReadable) {
     ASSERT_TRUE(WriteKeyFile(path, table).ok());
     Result r = RunCli({"checkkey", path});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, path + ": valid key\n");
+    EXPECT_EQ(r.out, path + ": valid key, fingerprint " + KeyFingerprint(table) + "\n");
 
     // Three that stay.
     for (const int k : {0, 50}) {
@@ -424,7 +442,8 @@ TEST_F(CliSafety, CheckKeyTellsHowManyCharactersStayReadable) {
     ASSERT_TRUE(WriteKeyFile(path, table).ok());
     r = RunCli({"checkkey", path});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, path + ": valid key; " + std::to_string(fixed) +
+    EXPECT_EQ(r.out, path + ": valid key, fingerprint " + KeyFingerprint(table) + "; " +
+                         std::to_string(fixed) +
                          " of its 374 characters map to themselves and stay readable\n");
 
     // Every one: loud, and not a usable key.
@@ -434,6 +453,11 @@ TEST_F(CliSafety, CheckKeyTellsHowManyCharactersStayReadable) {
     r = RunCli({"checkkey", path});
     ExpectError(r, 1, "WARNING: " + path + " maps every character to itself");
     EXPECT_EQ(r.out, "");
+    // Such a key still names itself, on standard output alone; the warning stands beside it.
+    const Result printed = RunCli({"fingerprint", path});
+    EXPECT_EQ(printed.status, 0);
+    EXPECT_EQ(printed.out, KeyFingerprint(table) + "\n");
+    EXPECT_EQ(printed.err, r.err);
 }
 
 // ---------------------------------------------------------------------------------------------

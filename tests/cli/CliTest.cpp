@@ -25,6 +25,7 @@
 #include "codec/TextCodec.h"
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
+#include "keyfile/Fingerprint.h"
 #include "keyfile/KeyFile.h"
 #include "tests/support/ReferencePipeline.h"
 
@@ -127,7 +128,12 @@ protected:
 TEST_F(Cli, Version) {
     const Result r = RunCli({"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "kakuren-cli 1.0\n");
+    EXPECT_EQ(r.out,
+              "kakuren-cli 1.0\n"
+              "Copyright (C) 2026 The KAKUREN developers\n"
+              "License MIT: <https://opensource.org/licenses/MIT>\n"
+              "This is free software: you are free to change and redistribute it.\n"
+              "There is NO WARRANTY, to the extent permitted by law.\n");
     EXPECT_EQ(r.err, "");
 }
 
@@ -138,6 +144,7 @@ TEST_F(Cli, Help) {
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find("kakuren-cli encipher --key FILE"), std::string::npos);
         EXPECT_NE(r.out.find("kakuren-cli checkkey FILE"), std::string::npos);
+        EXPECT_NE(r.out.find("kakuren-cli fingerprint FILE"), std::string::npos);
         EXPECT_EQ(r.err, "");
     }
 }
@@ -165,6 +172,9 @@ TEST_F(Cli, UsageErrorsExitTwo) {
         {"checkkey"},
         {"checkkey", m_key, m_key},
         {"checkkey", "--force", m_key},
+        {"fingerprint"},
+        {"fingerprint", m_key, m_key},
+        {"fingerprint", "--key", m_key},
     };
     for (const auto& args : cases) {
         const Result r = RunCli(args);
@@ -206,7 +216,7 @@ TEST_F(Cli, NewKeyWritesAPrivateKeyFile) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     const Result r = RunCli({"checkkey", m_key});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, m_key + ": valid key\n");
+    EXPECT_EQ(r.out, m_key + ": valid key, fingerprint " + KeyFingerprint(m_table) + "\n");
 }
 
 TEST_F(Cli, NewKeyRefusesToReplaceWithoutForce) {
@@ -254,9 +264,60 @@ TEST_F(Cli, CheckKeyVerdicts) {
     WriteFile(Path("long.tbl"), valid + "extra");
     const Result r = RunCli({"checkkey", Path("long.tbl")});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("valid key (the 5 bytes after it are ignored)"), std::string::npos);
+    EXPECT_EQ(r.out, Path("long.tbl") + ": valid key, fingerprint " + KeyFingerprint(m_table) +
+                         " (the 5 bytes after the key are ignored)\n");
 
     ExpectError(RunCli({"checkkey", m_dir.string()}), 1, "is a folder");
+}
+
+// ---------------------------------------------------------------------------------------------
+// fingerprint
+
+// The program's fingerprint is the library's, whether the file is read by fingerprint or by
+// checkkey, and bytes after the key do not change it.
+TEST_F(Cli, FingerprintIsTheLibrarysForTheFile) {
+    const std::string expected = KeyFingerprint(m_table);
+    ASSERT_EQ(expected.size(), KEY_FINGERPRINT_LENGTH);
+    WriteFile(Path("long.tbl"), ReadFile(m_key) + "extra");
+    for (const std::string& path : {m_key, Path("long.tbl")}) {
+        SCOPED_TRACE(path);
+        const Result r = RunCli({"fingerprint", path});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, expected + "\n");
+        EXPECT_EQ(r.err, "");
+        const Result checked = RunCli({"checkkey", path});
+        EXPECT_EQ(checked.status, 0) << checked.err;
+        EXPECT_EQ(checked.out.rfind(path + ": valid key, fingerprint " + expected, 0), 0u)
+            << checked.out;
+    }
+    // Another key, another fingerprint.
+    ASSERT_EQ(RunCli({"newkey", Path("other.tbl")}).status, 0);
+    const Result other = RunCli({"fingerprint", Path("other.tbl")});
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_NE(other.out, expected + "\n");
+}
+
+TEST_F(Cli, FingerprintFailsWhereCheckKeyFails) {
+    const std::string valid = ReadFile(m_key);
+    WriteFile(Path("zero.tbl"), std::string(KEY_FILE_SIZE, '\0'));
+    std::string bad = valid;
+    bad[5] = '\x10';
+    WriteFile(Path("bad.tbl"), bad);
+    std::string twice = valid;
+    twice[1] = twice[0];
+    WriteFile(Path("twice.tbl"), twice);
+    WriteFile(Path("short.tbl"), valid.substr(0, 100));
+    for (const std::string& path :
+         {Path("missing.tbl"), Path("zero.tbl"), Path("bad.tbl"), Path("twice.tbl"),
+          Path("short.tbl"), m_dir.string(), std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        const Result checked = RunCli({"checkkey", path});
+        ExpectError(checked, 1, path + ": ");
+        const Result r = RunCli({"fingerprint", path});
+        EXPECT_EQ(r.status, checked.status);
+        EXPECT_EQ(r.err, checked.err);
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

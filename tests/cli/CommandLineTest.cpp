@@ -93,13 +93,15 @@ TEST(CommandLine, ParsesEveryWayOfWritingACommand) {
         {{"encipher", "-k", "k", "-e", "utf8"}, Convert(E, "k")},
         {{"encipher", "-k", "k", "-e", "Shift_JIS"}, Convert(E, "k", "-", "-", Encoding::Cp932)},
         {{"encipher", "-k", "k", "-e", "Windows-31J"}, Convert(E, "k", "-", "-", Encoding::Cp932)},
-        // newkey and checkkey.
+        // newkey, checkkey and fingerprint.
         {{"newkey", "key.tbl"}, OnFile(Command::NewKey, "key.tbl")},
         {{"newkey", "-"}, OnFile(Command::NewKey, "-")},
         {{"newkey", "-f", "key.tbl"}, OnFile(Command::NewKey, "key.tbl", true)},
         {{"--force", "newkey", "key.tbl"}, OnFile(Command::NewKey, "key.tbl", true)},
         {{"newkey", "key.tbl", "-f", "--force"}, OnFile(Command::NewKey, "key.tbl", true)},
         {{"checkkey", "key.tbl"}, OnFile(Command::CheckKey, "key.tbl")},
+        {{"fingerprint", "key.tbl"}, OnFile(Command::Fingerprint, "key.tbl")},
+        {{"fingerprint", "--", "-"}, OnFile(Command::Fingerprint, "-")},
         // Help and version wherever they stand, before anything else is checked.
         {{"--help"}, {.command = Command::Help}},
         {{"-h"}, {.command = Command::Help}},
@@ -165,6 +167,10 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
         {{"checkkey", "-f", "k"}, "option --force does not go with checkkey", ""},
         {{"checkkey", "k", "-o", "o"}, "option --output does not go with checkkey", ""},
         {{"checkkey", "k", "-e", "cp932"}, "option --encoding does not go with checkkey", ""},
+        {{"fingerprint"}, "fingerprint: give exactly one FILE", ""},
+        {{"fingerprint", "a", "b"}, "fingerprint: give exactly one FILE", ""},
+        {{"fingerprint", "-k", "k"}, "option --key does not go with fingerprint", ""},
+        {{"fingerprint", "-f", "k"}, "option --force does not go with fingerprint", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Line(c.args));
