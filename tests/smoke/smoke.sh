@@ -2,22 +2,25 @@
 # Smoke test: drives the real program in a private X server the way a user would, and keeps
 # screenshots of what it showed.
 #
-#   smoke.sh KAKUREN KAKUREN_CLI ARTEFACT_DIR
+#   smoke.sh KAKUREN KAKUREN_CLI ARTEFACT_DIR DESKTOP_FILE
 #
 # First run, in an empty folder: start-up picture, main window, plain text typed into the
 # left pane goes unchanged to the right pane (no key yet), 鍵 > 新しい鍵を作る shows its two
 # pictures and writes CODE.TBL, the right arrow enciphers exactly as kakuren-cli does and the
 # left arrow deciphers back. Second run, same folder: the key is read again from CODE.TBL and
-# deciphers the cipher text of the first run.
+# deciphers the cipher text of the first run. Third run, as the desktop file starts it, with a
+# home of its own: a new key lands in the data folder and nowhere else, 鍵を保存する opens a
+# file dialog in Japanese, and no settings file is left behind.
 set -euo pipefail
 
-if [[ $# -ne 3 ]]; then
-    echo "usage: $0 KAKUREN KAKUREN_CLI ARTEFACT_DIR" >&2
+if [[ $# -ne 4 ]]; then
+    echo "usage: $0 KAKUREN KAKUREN_CLI ARTEFACT_DIR DESKTOP_FILE" >&2
     exit 2
 fi
 app=$(realpath "$1")
 cli=$(realpath "$2")
 artefacts=$3
+desktop_file=$4
 
 for tool in Xvfb xdotool xclip import timeout; do
     command -v "$tool" >/dev/null || { echo "smoke: $tool is missing" >&2; exit 1; }
@@ -131,6 +134,20 @@ start_program() {
     else
         log "started kakuren (pid $app_pid) in a folder without CODE.TBL"
     fi
+}
+
+# start_as_desktop FOLDER HOME: the program as its desktop file's Exec line starts it, the
+# program's name standing for the one under test.
+start_as_desktop() {
+    local exec_line
+    exec_line=$(sed -n 's/^Exec=//p' "$desktop_file" | head -n1)
+    [[ $exec_line == kakuren\ * || $exec_line == kakuren ]] ||
+        fail "the desktop file's Exec line does not start kakuren: $exec_line"
+    read -r -a exec_args <<<"${exec_line#kakuren}"
+    (cd "$1" && unset XDG_DATA_HOME XDG_CONFIG_HOME && HOME=$2 exec "$app" "${exec_args[@]}") \
+        >>"$artefacts/kakuren.log" 2>&1 &
+    app_pid=$!
+    log "started kakuren (pid $app_pid) as the desktop file does: kakuren${exec_line#kakuren}"
 }
 
 # The program's visible top-level windows, one id a line; empty while it has none.
@@ -420,5 +437,71 @@ shot "deciphered-after-restart"
 
 xdotool key Escape
 await_exit "Esc"
+
+# Third run: from the desktop menu, with a fresh home.
+home="$work/home"
+mkdir "$home" "$work/launcher"
+start_as_desktop "$work/launcher" "$home"
+await_start 3rd
+data="$home/.local/share/kakuren"
+[[ -d $data && $(stat -c %a "$data") == 700 ]] || fail "no data folder $data with mode 700"
+log "ok: the data folder was made with mode 700"
+
+# key_menu ITEM_KEY: opens the 鍵 menu, waits for it, and chooses the item by its letter.
+key_menu() {
+    local until_time popup=
+    until_time=$(deadline 5)
+    xdotool key alt+k
+    while [[ -z $popup ]]; do
+        before "$until_time" || fail "Alt+K opened no menu within 5 s"
+        popup=$(other_window)
+        if [[ -z $popup ]]; then sleep 0.05; fi
+    done
+    xdotool key "$1"
+}
+
+key_menu i
+until_time=$(deadline 30)
+until [[ -f $data/CODE.TBL ]]; do
+    before "$until_time" || fail "no CODE.TBL in the data folder within 30 s of 新しい鍵を作る"
+    sleep 0.1
+done
+until_time=$(deadline 20)
+while [[ -n $(other_window) ]]; do
+    before "$until_time" || fail "the key pictures did not go away within 20 s"
+    sleep 0.1
+done
+[[ $(stat -c %s:%a "$data/CODE.TBL") == 1208:600 ]] ||
+    fail "the data folder's CODE.TBL is not 1208 bytes with mode 600"
+"$cli" checkkey "$data/CODE.TBL" >/dev/null || fail "kakuren-cli checkkey rejects the new key"
+[[ -z $(ls -A "$work/launcher") ]] || fail "the program wrote into the folder it was started in"
+log "ok: the new key is in the data folder, and nothing in the start folder"
+
+# 鍵 > 鍵を保存する: Qt's file dialog, in Japanese.
+key_menu s
+until_time=$(deadline 20)
+dialog=
+while [[ -z $dialog ]]; do
+    before "$until_time" || fail "鍵を保存する opened no file dialog within 20 s"
+    dialog=$(other_window)
+    if [[ -z $dialog ]]; then sleep 0.1; fi
+done
+sleep 1
+shot "save-dialog-in-japanese"
+dialog_title=$(xdotool getwindowname "$dialog")
+LC_ALL=C.UTF-8 grep -qP '[\x{3040}-\x{30FF}\x{4E00}-\x{9FFF}]' <<<"$dialog_title" ||
+    fail "the file dialog's title \"$dialog_title\" is not Japanese"
+log "ok: the file dialog is titled \"$dialog_title\""
+xdotool key Escape
+until_time=$(deadline 10)
+while [[ -n $(other_window) ]]; do
+    before "$until_time" || fail "Escape did not close the file dialog"
+    sleep 0.1
+done
+xdotool key Escape
+await_exit "Esc after the file dialog"
+leftovers=$(cd "$home" && find . -mindepth 1 -path ./.local/share/kakuren -prune -o -type f -print)
+[[ -z $leftovers ]] || fail "the program left files in its home: $leftovers"
+log "ok: nothing but the key in the home folder"
 
 log "passed"
