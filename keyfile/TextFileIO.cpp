@@ -1,0 +1,219 @@
+#include "keyfile/TextFileIO.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <new>
+
+#include "keyfile/AtomicFile.h"
+#include "keyfile/Descriptor.h"
+#include "keyfile/KeyFile.h"
+
+namespace kakuren {
+
+namespace {
+
+TextFileStatus Failure(TextFileStatus::Code code, int osError = 0) {
+    TextFileStatus status;
+    status.code = code;
+    status.osError = osError;
+    return status;
+}
+
+TextFileStatus TooLarge(std::size_t limit) {
+    TextFileStatus status = Failure(TextFileStatus::Code::TooLarge);
+    status.limit = limit;
+    return status;
+}
+
+// Reads until the end, but never more than limit + 1 bytes: one byte past the limit is enough
+// to know that the file is too large.
+TextFileStatus ReadAll(int fd, std::size_t expected, std::size_t limit, std::string& bytes) {
+    const std::size_t cap = limit + 1;
+    std::size_t got = 0;
+    bytes.resize(std::min(expected, limit) + 1);
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() >= cap) break;
+            bytes.resize(std::min(cap, std::max<std::size_t>(bytes.size() * 2, 4096)));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Failure(TextFileStatus::Code::ReadFailed, errno);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > limit) return TooLarge(limit);
+    bytes.resize(got);
+    return {};
+}
+
+// The umask, read without changing it: the window has other threads that may create files.
+mode_t CurrentUmask() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr)
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask & 0777);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+TextFileStatus WriteFailure(const AtomicFile& file) {
+    switch (file.refusal()) {
+        case AtomicFile::Refusal::ReadOnly:
+            return Failure(TextFileStatus::Code::ReadOnly);
+        case AtomicFile::Refusal::UnsafeLink:
+            return Failure(TextFileStatus::Code::UnsafeLink, file.error());
+        case AtomicFile::Refusal::Exists:
+        case AtomicFile::Refusal::None:
+            break;
+    }
+    return Failure(TextFileStatus::Code::WriteFailed, file.error());
+}
+
+// The key file's words for a kind of file, so that both kinds of file speak alike: its
+// messages name the kind before "で、通常のファイルではありません".
+std::string Kind(unsigned fileType) {
+    KeyFileStatus status;
+    status.code = KeyFileStatus::Code::NotRegularFile;
+    status.fileType = fileType;
+    const std::string text = DescribeJapanese(status, "");
+    const std::string before = "」は";
+    const auto start = text.find(before);
+    const auto end = text.find("で、", start);
+    if (start == std::string::npos || end == std::string::npos) return "特殊なファイル";
+    return text.substr(start + before.size(), end - start - before.size());
+}
+
+std::string Size(std::size_t bytes) {
+    constexpr std::size_t kMiB = 1024 * 1024;
+    if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MB";
+    return std::to_string(bytes) + " バイト";
+}
+
+std::string Utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// 「𠀋」(U+2000B); a character that does not show (a control character, a surrogate, U+FFFD
+// for one) by its number alone.
+std::string CharacterName(char32_t c) {
+    char number[16];
+    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(c));
+    const bool shows = c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) &&
+                       !(c >= 0xD800 && c <= 0xDFFF) && c != 0xFFFD && c <= 0x10FFFF;
+    return shows ? "「" + Utf8(c) + "」(" + number + ")" : std::string(number);
+}
+
+}  // namespace
+
+TextFileBytes ReadTextFileBytes(const std::string& path, std::size_t maxBytes) {
+    TextFileBytes result;
+    // O_NONBLOCK: opening a named pipe must not wait for a writer.
+    const UniqueFd fd(
+        AboveStandardStreams(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)));
+    if (!fd.valid()) {
+        result.status = Failure(TextFileStatus::Code::OpenFailed, errno);
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        result.status = Failure(TextFileStatus::Code::ReadFailed, errno);
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.status =
+            Failure(TextFileStatus::Code::NotRegularFile, S_ISDIR(st.st_mode) ? EISDIR : 0);
+        result.status.fileType = st.st_mode & S_IFMT;
+        return result;
+    }
+    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        result.status = TooLarge(maxBytes);
+        return result;
+    }
+    try {
+        result.status =
+            ReadAll(fd.get(), static_cast<std::size_t>(st.st_size), maxBytes, result.bytes);
+    } catch (const std::bad_alloc&) {
+        result.status = Failure(TextFileStatus::Code::ReadFailed, ENOMEM);
+    }
+    if (!result.status.ok()) result.bytes.clear();
+    return result;
+}
+
+TextFileStatus WriteTextFileBytes(const std::string& path, const std::string& bytes) {
+    AtomicFileOptions options;
+    options.newFileMode = 0666 & ~CurrentUmask();
+    options.keepMode = true;
+    AtomicFile file;
+    if (!file.Open(path, options)) return WriteFailure(file);
+    if (file.Write(bytes.data(), bytes.size()) && file.Commit()) return {};
+    return WriteFailure(file);
+}
+
+std::string DescribeJapanese(const TextFileStatus& s, const std::string& path) {
+    using Code = TextFileStatus::Code;
+    const std::string file = "ファイル「" + path + "」";
+    switch (s.code) {
+        case Code::Ok:
+            return file;
+        case Code::OpenFailed:
+            return file + "を開けません。\n" + JapaneseReason(s.osError);
+        case Code::ReadFailed:
+            return file + "を読み込めません。\n" + JapaneseReason(s.osError);
+        case Code::NotRegularFile:
+            return file + "は" + Kind(s.fileType) +
+                   "で、通常のファイルではありません。\nテキストファイルを選んでください。";
+        case Code::TooLarge:
+            return file + "は大きすぎるため、開けませんでした。\n開けるのは " + Size(s.limit) +
+                   " までのファイルです。";
+        case Code::ReadOnly:
+            return file +
+                   "は読み取り専用のため、書き換えませんでした。\n別の名前で保存してください。";
+        case Code::UnsafeLink:
+            return file +
+                   "は、だれでも書き込めるフォルダーにある、ほかのユーザーのシンボリックリンクを"
+                   "通っています。\n安全のため、リンクをたどりませんでした。";
+        case Code::WriteFailed:
+            return file + "に書き込めません。\n" + JapaneseReason(s.osError);
+        case Code::NotText:
+            return file +
+                   "はテキストファイルではないため、開けませんでした。\n開けるのは UTF-8 "
+                   "かシフトJISのテキストファイルです。";
+        case Code::Unencodable:
+            return file + "をシフトJISで保存できません。\n" + CharacterName(s.character) +
+                   " はシフトJISにない文字です。UTF-8 で保存してください。";
+    }
+    return file;
+}
+
+}  // namespace kakuren
