@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -266,35 +267,65 @@ QPainterPath DoubleArrowPath(QPointF a, QPointF b, qreal shaftHalf, qreal headLe
 
 }  // namespace
 
-// Icon 128 for the desktop launcher and the start-up picture: the 32 x 32 drawing, smooth and
-// in full colour.
-QImage Icon128Large(int size) {
-    const Icon128Pixels& l = kIcon128Pixels32;
-    QImage icon(size, size, QImage::Format_ARGB32);
-    icon.fill(Qt::transparent);
-    QPainter p(&icon);
+// Icon 128 smooth and in full colour, from its pixel layouts: from 48 pixels up, the 32 x 32
+// layout as designed. At 32 and 16 a hairline outline would smear into grey, so the outlines are
+// a whole pixel wide and run along pixel centres, and the lines of text fill whole pixels. At 16
+// the 32 x 32 layout would leave each part a blur of a few pixels, so the 16 x 16 one is drawn:
+// no frame, two lines of text, a short arrow with square heads and a mark without its outline.
+void PaintIcon128(QPainter& p, int size) {
+    const bool tiny = size <= 16;
+    const Icon128Pixels& l = tiny ? kIcon128Pixels16 : kIcon128Pixels32;
+    const qreal grid = tiny ? 16 : 32;
+    const bool fit = size <= 32;
+    const qreal scale = size / grid;
+    const qreal pixel = 1 / scale;  // one pixel, in the layout's units
+    const auto centre = [&](qreal v) { return (std::floor(v * scale) + 0.5) * pixel; };
+    // The smooth sizes keep the design's arithmetic bit for bit: the start-up picture is drawn
+    // from the 256-pixel icon.
+    const auto box = [&](qreal left, qreal top, qreal width, qreal height) {
+        if (!fit) {
+            return QRectF(left, top, width, height);
+        }
+        return QRectF(QPointF(centre(left), centre(top)),
+                      QPointF(centre(left + width), centre(top + height)));
+    };
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 32.0, size / 32.0);
-    const QPen outline(QColor(20, 20, 30), 0.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.scale(scale, scale);
+    const QColor ink(20, 20, 30);
+    // Never thinner than a pixel, which would print grey.
+    const QPen outline(ink, std::max(0.6, pixel), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 
-    QLinearGradient ground(0, 0, 32, 32);
+    QLinearGradient ground(0, 0, grid, grid);
     ground.setColorAt(0, QColor(130, 242, 250));
     ground.setColorAt(1, QColor(0, 204, 228));
-    p.setPen(outline);
     p.setBrush(ground);
-    p.drawRoundedRect(QRectF(0.6, 0.6, 30.8, 30.8), 3.5, 3.5);
+    if (l.border) {
+        p.setPen(outline);
+        p.drawRoundedRect(box(0.6, 0.6, 30.8, 30.8), 3.5, 3.5);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(0, 0, grid, grid), 1.5, 1.5);
+    }
 
     for (const auto& [sheet, colour] :
          {std::pair{l.blue, QColor(40, 84, 232)}, std::pair{l.magenta, QColor(226, 40, 204)}}) {
-        const QRectF r(sheet.left + 0.3, sheet.top + 0.3, sheet.right - sheet.left + 0.4,
-                       sheet.bottom - sheet.top + 0.4);
+        const QRectF r = box(sheet.left + 0.3, sheet.top + 0.3, sheet.right - sheet.left + 0.4,
+                             sheet.bottom - sheet.top + 0.4);
         p.setPen(outline);
         p.setBrush(colour);
         p.drawPath(DocumentPath(r, sheet.fold));
         p.setBrush(QColor(236, 240, 250));
         p.drawPath(FlapPath(r, sheet.fold));
-        p.setPen(QPen(QColor(255, 255, 255, 235), 0.9, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(QColor(255, 255, 255, 235), fit ? pixel : 0.9, Qt::SolidLine,
+                      fit ? Qt::FlatCap : Qt::RoundCap));
         for (const int row : l.lines) {
+            if (fit) {
+                // As the pixel layout has them: the outline's pixel, then lineInset pixels in.
+                const qreal y = centre(sheet.top + row + 0.5);
+                p.drawLine(QPointF(r.left() + (l.lineInset - 0.5) * pixel, y),
+                           QPointF(r.right() - (l.lineInset - 0.5) * pixel, y));
+                continue;
+            }
             const qreal y = sheet.top + row + 0.5;
             const qreal right =
                 row < sheet.fold + 1 ? r.right() - sheet.fold - 1.2 : r.right() - 2.2;
@@ -304,27 +335,46 @@ QImage Icon128Large(int size) {
 
     p.setPen(outline);
     p.setBrush(QColor(255, 226, 40));
-    const DiagonalArrow& a = kArrow32;
-    p.drawPath(DoubleArrowPath(QPointF(a.left - 0.2, a.top - 0.2),
-                               QPointF(a.left + a.length + 1.2, a.top + a.length + 1.2), 1.55, 5.2,
-                               4.6));
+    if (tiny) {
+        // As in the 16 x 16 layout, each head is a right angle whose sides run along a row and
+        // a column of pixels.
+        p.drawPath(DoubleArrowPath(QPointF(1.5, 8.5), QPointF(7.5, 14.5), 0.8, 2.8, 2.8));
+    } else {
+        const DiagonalArrow& a = kArrow32;
+        p.drawPath(DoubleArrowPath(QPointF(a.left - 0.2, a.top - 0.2),
+                                   QPointF(a.left + a.length + 1.2, a.top + a.length + 1.2), 1.55,
+                                   5.2, 4.6));
+    }
 
     const QString mark = QStringLiteral("?");
     QPainterPath glyph;
     glyph.addText(0, 0, TextFont(12, mark, true), mark);
     const QRectF bounds = glyph.boundingRect();
-    const QRectF place(l.questionLeft - 0.2, l.questionTop - 0.2, 7.4, 10.4);
-    QTransform fit;
-    fit.translate(place.left(), place.top());
-    fit.scale(place.width() / bounds.width(), place.height() / bounds.height());
-    fit.translate(-bounds.left(), -bounds.top());
-    glyph = fit.map(glyph);
-    p.setPen(QPen(QColor(20, 20, 30), 0.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
+    const QRectF place = tiny ? QRectF(l.questionLeft - 0.8, l.questionTop - 0.5, 4.6, 6.2)
+                              : QRectF(l.questionLeft - 0.2, l.questionTop - 0.2, 7.4, 10.4);
+    QTransform fitMark;
+    fitMark.translate(place.left(), place.top());
+    fitMark.scale(place.width() / bounds.width(), place.height() / bounds.height());
+    fitMark.translate(-bounds.left(), -bounds.top());
+    glyph = fitMark.map(glyph);
+    if (!tiny) {
+        p.setPen(QPen(ink, fit ? pixel : 0.9, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(glyph);
+    }
+    // At 16 the bare glyph's strokes are thinner than a pixel: a pen of its own colour fills
+    // them out.
+    const QColor red(236, 24, 24);
+    p.setPen(tiny ? QPen(red, 0.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin) : QPen(Qt::NoPen));
+    p.setBrush(red);
     p.drawPath(glyph);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(236, 24, 24));
-    p.drawPath(glyph);
+}
+
+QImage Icon128Large(int size) {
+    QImage icon(size, size, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    PaintIcon128(p, size);
     p.end();
     return icon;
 }

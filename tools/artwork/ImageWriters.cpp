@@ -1,12 +1,17 @@
 #include "tools/artwork/ImageWriters.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDataStream>
 #include <QFile>
 #include <QImageReader>
 #include <QList>
+#include <QRegularExpression>
+#include <QSvgGenerator>
+#include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -296,6 +301,66 @@ void SaveIcon(const std::vector<QImage>& images, const QString& path) {
 void SavePng(const QImage& image, const QString& path) {
     if (!image.save(path, "PNG")) {
         Fail(path + ": cannot write");
+    }
+}
+
+void SaveSvg(const std::function<void(QPainter&)>& paint, int size, const QImage& reference,
+             const QString& path) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(QSize(size, size));
+        svg.setViewBox(QRect(0, 0, size, size));
+        svg.setTitle(QStringLiteral("KAKUREN"));
+        svg.setDescription(QStringLiteral("The program's icon"));
+        QPainter p(&svg);
+        paint(p);
+        p.end();
+    }
+    // The generator sizes the image in millimetres at its resolution; an icon is sized in pixels.
+    QString text = QString::fromUtf8(buffer.data());
+    static const QRegularExpression kSize(
+        QStringLiteral("<svg width=\"[^\"]*\" height=\"[^\"]*\""));
+    if (text.count(kSize) != 1) {
+        Fail(path + ": the SVG header is not the expected one");
+    }
+    text.replace(kSize, QStringLiteral("<svg width=\"%1\" height=\"%1\"").arg(size));
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.contains("<image")) {
+        Fail(path + ": the SVG holds a raster image");
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size()) {
+        Fail(path + ": cannot write");
+    }
+    file.close();
+
+    // Rendered back from the file, it must be the drawing: every channel of every pixel within
+    // a few levels of the direct rasterisation, which allows for rounding in the coordinates.
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid() || renderer.defaultSize() != QSize(size, size)) {
+        Fail(path + ": Qt does not read the SVG back");
+    }
+    QImage back(size, size, QImage::Format_ARGB32);
+    back.fill(Qt::transparent);
+    QPainter p(&back);
+    renderer.render(&p);
+    p.end();
+    const QImage drawn = reference.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const QRgb a = back.pixel(x, y);
+            const QRgb b = drawn.pixel(x, y);
+            for (const int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b),
+                                qAlpha(a) - qAlpha(b)}) {
+                if (std::abs(d) > 8) {
+                    Fail(path + ": the SVG renders back differently");
+                }
+            }
+        }
     }
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace kakuren::artwork {
@@ -18,5 +20,10 @@ void SaveIcon(const std::vector<QImage>& images, const QString& path);
 
 // A full-colour image, for the desktop launcher.
 void SavePng(const QImage& image, const QString& path);
+
+// A drawing recorded as a scalable image size units across, for the desktop launcher. What it
+// renders back at that size must look like reference, the same drawing rasterised directly.
+void SaveSvg(const std::function<void(QPainter&)>& paint, int size, const QImage& reference,
+             const QString& path);
 
 }  // namespace kakuren::artwork

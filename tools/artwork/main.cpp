@@ -4,20 +4,24 @@
 // kakuren-artwork and run it with the resource folder as its argument, e.g.
 // `kakuren-artwork res`. It writes pictures/140.bmp, 145.bmp and 146.bmp (426 x 230, 8 bits per
 // pixel, 256-entry colour table), icons/128.ico, 135.ico and 136.ico (32 x 32 and 16 x 16 in the
-// 16 VGA colours) and icons/kakuren-128.png (256 x 256, for the desktop launcher), then reads
-// the pictures and icons back and stops with an error if one is not what the program expects.
-// It needs no display, and the Japanese text needs the IPA P Gothic font (Debian:
-// fonts-ipafont-gothic); it refuses to draw with a font that lacks a glyph. With the same Qt and
-// font, every run writes the same bytes.
+// 16 VGA colours), and the desktop launcher's icon in the hicolor theme:
+// icons/hicolor/<N>x<N>/apps/org.kakuren.Kakuren.png for N = 16, 32, 48, 64, 128 and 256, each
+// drawn at its size, and icons/hicolor/scalable/apps/org.kakuren.Kakuren.svg from the same
+// painting code. It reads the pictures, icons and SVG back and stops with an error if one is not
+// what the program expects. It needs no display, and the Japanese text needs the IPA P Gothic
+// font (Debian: fonts-ipafont-gothic); it refuses to draw with a font that lacks a glyph. It
+// also needs Qt SVG (Debian: qt6-svg-dev), which tools/deps.sh leaves out because no script
+// builds this tool. With the same Qt and font, every run writes the same bytes.
 //
 // Where each part lives, beside this file:
 //   Artwork.h                     the picture size, the VGA colours, the error exit
 //   Fonts.h, Fonts.cpp            the font, refused if it falls back or lacks a glyph
-//   Icons.h, Icons.cpp            the icons: 16-colour pixel work, and icon 128 drawn smooth
+//   Icons.h, Icons.cpp            the icons: 16-colour pixel work, and icon 128 drawn smooth at
+//                                 any size
 //   Pictures.h, Pictures.cpp      the three pictures and their common layout
 //   ImageWriters.h, ImageWriters.cpp
-//                                 the bitmap (with its colour table), icon and PNG files, and
-//                                 the read-back checks
+//                                 the bitmap (with its colour table), icon, PNG and SVG files,
+//                                 and the read-back checks
 
 #include <QDir>
 #include <QGuiApplication>
@@ -55,6 +59,19 @@ int main(int argc, char** argv) {
     SaveIcon({ArrowIcon(32, false), ArrowIcon(16, false)},
              out.filePath(QStringLiteral("icons/136.ico")));
 
-    SavePng(Icon128Large(256), out.filePath(QStringLiteral("icons/kakuren-128.png")));
+    // The desktop's icon theme looks the program up by its application id.
+    const auto themeIcon = [&](const QString& size, const QString& suffix) {
+        const QString folder = QStringLiteral("icons/hicolor/%1/apps").arg(size);
+        if (!out.mkpath(folder)) {
+            Fail(out.filePath(folder) + ": cannot make the folder");
+        }
+        return out.filePath(folder + QStringLiteral("/org.kakuren.Kakuren.") + suffix);
+    };
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        SavePng(Icon128Large(size),
+                themeIcon(QStringLiteral("%1x%1").arg(size), QStringLiteral("png")));
+    }
+    SaveSvg([](QPainter& p) { PaintIcon128(p, 256); }, 256, Icon128Large(256),
+            themeIcon(QStringLiteral("scalable"), QStringLiteral("svg")));
     return 0;
 }
