@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/AboutDlg.h"
+#include "app/BusyCursor.h"
 #include "app/PaneText.h"
 #include "platform/Resources.h"
 #include "platform/WinApp.h"
@@ -33,6 +34,9 @@ CCipherDlg::CCipherDlg(QWidget* parent)
     OnCommand(ID_EDIT_CUT, &CCipherDlg::OnEditCut);
     OnCommand(ID_EDIT_PASTE, &CCipherDlg::OnEditPaste);
     OnCommand(ID_APP_ABOUT, &CCipherDlg::OnAbout);
+    OnCommand(ID_KEY_INFO, &CCipherDlg::OnKeyInfo);
+    OnCommand(ID_FILE_OPEN, &CCipherDlg::OnFileOpen);
+    OnCommand(ID_FILE_SAVE_AS, &CCipherDlg::OnFileSaveAs);
 }
 
 void CCipherDlg::DoDataExchange(CDataExchange* pDX) {
@@ -60,6 +64,10 @@ BOOL CCipherDlg::OnInitDialog() {
     SetIcon(m_hIcon, false);
     m_buttonRight.SetIcon(m_hIconRight);
     m_buttonLeft.SetIcon(m_hIconLeft);
+    m_editLeft.DragAcceptFiles(
+        [this](const QStringList& files) { OnDropFiles(IDC_EDIT_LEFT, files); });
+    m_editRight.DragAcceptFiles(
+        [this](const QStringList& files) { OnDropFiles(IDC_EDIT_RIGHT, files); });
 
     LoadKey(true);
     return true;
@@ -85,26 +93,6 @@ void CCipherDlg::OnAbout() {
 }
 
 namespace {
-
-// Panes holding more characters than this together take more than a moment to convert
-// (tens of milliseconds and up); below it a busy cursor would only flicker.
-constexpr int kBusyCharacters = 256 * 1024;
-
-// The busy cursor for as long as it lives, taken down on every way out, exceptions included.
-class BusyCursor {
-public:
-    explicit BusyCursor(bool busy) : m_busy(busy) {
-        if (m_busy) QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~BusyCursor() {
-        if (m_busy) QApplication::restoreOverrideCursor();
-    }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-
-private:
-    bool m_busy;
-};
 
 int PaneCharacters(CDialog& dlg, int id) {
     const auto* pane = qobject_cast<const QPlainTextEdit*>(dlg.GetDlgItem(id));

@@ -3,9 +3,11 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <string>
 
 #include "app/resource.h"
+#include "codec/TextFile.h"
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
 #include "core/RandomSource.h"
@@ -18,6 +20,8 @@ public:
     // For tests and the key commands: the one key of the program.
     const kakuren::CCodeTable& codeTable() const { return m_codeTable; }
     const std::string& defaultKeyPath() const { return m_defaultKeyPath; }
+    // The file the key in force was last read from or written to; empty: stored nowhere.
+    const std::string& keyFilePath() const { return m_keyFilePath; }
     // Tests make key generation fail through this; null is the system's random source.
     void SetRandomSourceForTesting(kakuren::RandomSource15* random) { m_random = random; }
 
@@ -40,6 +44,15 @@ private:
     void OnEditPaste();
     void SendToFocusedPane(UINT message);
     void OnAbout();
+    void OnKeyInfo();
+
+    // Text files, into and out of the focused pane (the left one when neither has the focus).
+    void OnFileOpen();
+    void OnFileSaveAs();
+    void OnDropFiles(int paneId, const QStringList& files);
+    bool OpenIntoPane(int paneId, const std::string& path);
+    int FocusedPaneOrLeft() const;
+    QString& PaneString(int paneId);
 
     // Key files: the default one, or one the user picks. Failures reach the user in words and
     // leave the key in force as it was.
@@ -59,5 +72,9 @@ private:
     // "CODE.TBL" in the folder the program started in, as the system's bytes (the folder's
     // name need not be UTF-8); no dialog moves it.
     std::string m_defaultKeyPath;
+    std::string m_keyFilePath;
+    // How each pane's text was last read from a file, so that a save offers the same.
+    kakuren::TextFileEncoding m_encodingLeft = kakuren::TextFileEncoding::Utf8;
+    kakuren::TextFileEncoding m_encodingRight = kakuren::TextFileEncoding::Utf8;
     kakuren::RandomSource15* m_random = nullptr;
 };

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "app/CipherDlg.h"
+#include "app/KeyInfoDlg.h"
 #include "app/PictureDlg.h"
 #include "keyfile/KeyFile.h"
 #include "platform/FileDialog.h"
@@ -38,8 +39,12 @@ bool CCipherDlg::LoadKey(bool useDefaultName) {
     // Only a regular file, opened so that a named pipe or a device can never stall the window.
     const kakuren::KeyFileStatus status =
         kakuren::ReadKeyFile(path, m_codeTable, kakuren::KeyReadMode::RegularFileOnly);
-    if (!status.ok()) AfxMessageBox(KeyFileError(status, path), MB_OK | MB_ICONSTOP);
-    return status.ok();
+    if (!status.ok()) {
+        AfxMessageBox(KeyFileError(status, path), MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    m_keyFilePath = path;
+    return true;
 }
 
 bool CCipherDlg::SaveKey(bool useDefaultName, bool keepBackup) {
@@ -48,7 +53,10 @@ bool CCipherDlg::SaveKey(bool useDefaultName, bool keepBackup) {
     kakuren::KeyWriteOptions options;
     options.keepBackup = keepBackup;
     const kakuren::KeyFileStatus status = kakuren::WriteKeyFile(path, m_codeTable, options);
-    if (status.ok()) return true;
+    if (status.ok()) {
+        m_keyFilePath = path;
+        return true;
+    }
     QString message = KeyFileError(status, path);
     if (keepBackup) {
         message += QStringLiteral(
@@ -70,6 +78,7 @@ void CCipherDlg::OnKeyNew() {
     }
     m_codeTable.m_bytePairs = fresh.m_bytePairs;
     m_codeTable.m_wordPairs = fresh.m_wordPairs;
+    m_keyFilePath.clear();
 
     CKeyMakingDlg dlgMaking;
     dlgMaking.DoModal();
@@ -89,4 +98,9 @@ void CCipherDlg::OnKeyLoad() {
 
 void CCipherDlg::OnKeySave() {
     SaveKey(false);
+}
+
+void CCipherDlg::OnKeyInfo() {
+    CKeyInfoDlg dlgInfo(m_codeTable, m_keyFilePath);
+    dlgInfo.DoModal();
 }

@@ -1,6 +1,7 @@
 #include "platform/Controls.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
@@ -125,7 +126,16 @@ bool ComesBackAsItIs(const QString& value) {
 }  // namespace
 
 void DDX_Text(CDataExchange* pDX, int id, QString& value) {
-    auto* edit = qobject_cast<QPlainTextEdit*>(pDX->m_pDlgWnd->GetDlgItem(id));
+    QWidget* control = pDX->m_pDlgWnd->GetDlgItem(id);
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        if (pDX->m_bSaveAndValidate) {
+            value = label->text();
+        } else {
+            label->setText(value);
+        }
+        return;
+    }
+    auto* edit = qobject_cast<QPlainTextEdit*>(control);
     if (edit == nullptr) return;
     QTextDocument* document = edit->document();
     ReadText* read = ReadText::Of(document);

@@ -3,6 +3,8 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 #include "platform/Constants.h"
 
@@ -22,6 +24,9 @@ public:
     void Attach(QWidget* widget);
     // Cut, copy, paste or clear, carried out by the pane on its own selection.
     void SendMessage(UINT message, int wParam = 0, int lParam = 0);
+    // Files dropped on the pane go to onDrop, local paths in the order dragged, once the drop
+    // is over, inside the command boundary; dragged text is still the pane's own business.
+    void DragAcceptFiles(std::function<void(const QStringList&)> onDrop);
 
 private:
     QPlainTextEdit* m_edit = nullptr;
@@ -44,4 +49,5 @@ struct CDataExchange {
 void DDX_Control(CDataExchange* pDX, int id, CEdit& edit);
 void DDX_Control(CDataExchange* pDX, int id, CButton& button);
 // A pane whose text already equals the string is left alone, so its caret and selection stay.
+// A static control shows the string.
 void DDX_Text(CDataExchange* pDX, int id, QString& value);

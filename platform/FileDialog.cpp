@@ -53,38 +53,63 @@ FileDialogStandIn* FileDialogStandIn::Active() {
     return g_standIn;
 }
 
-void FileDialogStandIn::SetNextFileName(const QString& name) {
-    m_answers.emplace_back(name);
+void FileDialogStandIn::SetNextFileName(const QString& name, UINT filterIndex) {
+    m_answers.emplace_back(std::pair{name, filterIndex});
 }
 
 void FileDialogStandIn::SetNextCancel() {
     m_answers.emplace_back(std::nullopt);
 }
 
-std::optional<QString> FileDialogStandIn::Answer(const FileDialogRequest& request) {
+std::optional<FileDialogStandIn::Choice> FileDialogStandIn::Answer(
+    const FileDialogRequest& request) {
     m_requests.push_back(request);
     if (onRequest) onRequest(m_requests.back());
     if (m_answers.empty()) return std::nullopt;
-    const std::optional<QString> name = m_answers.front();
+    const auto answer = m_answers.front();
     m_answers.pop_front();
-    if (!name) return std::nullopt;
-    return QDir(request.folder).filePath(*name);
+    if (!answer) return std::nullopt;
+    QString name = answer->first;
+    // As Qt's dialog does with a name typed without an extension.
+    if (!request.defaultExtension.isEmpty() && QFileInfo(name).suffix().isEmpty())
+        name += QLatin1Char('.') + request.defaultExtension;
+    return Choice{QDir(request.folder).filePath(name),
+                  answer->second != 0 ? answer->second : request.filterIndex};
 }
 
 }  // namespace platform
 
-CFileDialog::CFileDialog(BOOL openFileDialog, const QString& /*defaultExtension*/,
-                         const QString& fileName, UINT flags, const QString& /*filter*/)
-    : m_open(openFileDialog), m_fileName(fileName), m_flags(flags) {}
+CFileDialog::CFileDialog(BOOL openFileDialog, const QString& defaultExtension,
+                         const QString& fileName, UINT flags, const QString& filter)
+    : m_open(openFileDialog),
+      m_defaultExtension(defaultExtension),
+      m_fileName(fileName),
+      m_flags(flags) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    // Descriptions stand at the even places; Qt reads the patterns from them.
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (!parts[i].isEmpty()) m_filters << parts[i];
+    }
+}
 
 int CFileDialog::DoModal() {
     // Only a save can replace a file, so only a save asks.
-    const platform::FileDialogRequest request{m_open, m_fileName, platform::StartFolder(),
-                                              !m_open && (m_flags & OFN_OVERWRITEPROMPT) != 0};
+    if (m_filters.isEmpty() || m_ofn.nFilterIndex < 1 ||
+        m_ofn.nFilterIndex > UINT(m_filters.size())) {
+        m_ofn.nFilterIndex = 1;
+    }
+    const platform::FileDialogRequest request{m_open,
+                                              m_fileName,
+                                              platform::StartFolder(),
+                                              !m_open && (m_flags & OFN_OVERWRITEPROMPT) != 0,
+                                              m_filters,
+                                              m_ofn.nFilterIndex,
+                                              m_defaultExtension};
     if (platform::FileDialogStandIn* standIn = platform::FileDialogStandIn::Active()) {
-        const std::optional<QString> path = standIn->Answer(request);
-        if (!path) return IDCANCEL;
-        m_pathName = *path;
+        const auto choice = standIn->Answer(request);
+        if (!choice) return IDCANCEL;
+        m_pathName = choice->path;
+        m_ofn.nFilterIndex = choice->filterIndex;
         platform::Remember(m_pathName);
         return IDOK;
     }
@@ -97,12 +122,19 @@ int CFileDialog::DoModal() {
     // An open dialog also returns a name that does not exist; the reader then says so.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    if (!m_filters.isEmpty()) {
+        dialog.setNameFilters(m_filters);
+        dialog.selectNameFilter(m_filters[qsizetype(m_ofn.nFilterIndex) - 1]);
+    }
+    dialog.setDefaultSuffix(m_defaultExtension);
     dialog.selectFile(m_fileName);
     platform::FocusKeeper focus;
     const int result = dialog.exec();
     focus.Restore();
     if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
     m_pathName = dialog.selectedFiles().constFirst();
+    const qsizetype chosen = m_filters.indexOf(dialog.selectedNameFilter());
+    if (chosen >= 0) m_ofn.nFilterIndex = UINT(chosen + 1);
     platform::Remember(m_pathName);
     return IDOK;
 }

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/Constants.h"
@@ -12,10 +14,18 @@
 constexpr UINT OFN_HIDEREADONLY = 0x0004;
 constexpr UINT OFN_OVERWRITEPROMPT = 0x0002;
 
+// The part of the dialog's settings that callers read and set directly.
+struct OPENFILENAME {
+    // 1-based: the file type chosen in the filter, before DoModal and after it.
+    UINT nFilterIndex = 1;
+};
+
 class CFileDialog {
 public:
-    // No default extension: a name is used as typed. No filter. The initial folder is the one
-    // a file was last chosen in during this run, at first the working folder; choosing a file
+    // defaultExtension (no dot), if any, is added to a name typed without one. filter: pairs
+    // of a description and its patterns, each followed by "|", the whole ended by "||"
+    // ("テキスト (*.txt)|*.txt|すべて (*)|*||"); empty for none. The initial folder is the one a
+    // file was last chosen in during this run, at first the working folder; choosing a file
     // never changes the working folder.
     CFileDialog(BOOL openFileDialog, const QString& defaultExtension, const QString& fileName,
                 UINT flags, const QString& filter = {});
@@ -23,10 +33,14 @@ public:
     int DoModal();  // IDOK or IDCANCEL
     QString GetPathName() const { return m_pathName; }
 
+    OPENFILENAME m_ofn;
+
 private:
     bool m_open;
+    QString m_defaultExtension;
     QString m_fileName;
     UINT m_flags;
+    QStringList m_filters;  // the descriptions, as Qt's dialog shows them
     QString m_pathName;
 };
 
@@ -38,6 +52,9 @@ struct FileDialogRequest {
     QString fileName;       // the name it proposes
     QString folder;         // the folder it opens in
     bool confirmOverwrite;  // asks before it returns a file that exists
+    QStringList filters;    // the file types it offers
+    UINT filterIndex;       // the one chosen at first, 1-based
+    QString defaultExtension;
 };
 
 // A seam for tests: while one lives, file dialogs show nothing and touch no focus. Each takes
@@ -54,17 +71,22 @@ public:
 
     static FileDialogStandIn* Active();
 
-    void SetNextFileName(const QString& name);
+    // filterIndex: the file type the user picks (1-based); 0 leaves the one proposed.
+    void SetNextFileName(const QString& name, UINT filterIndex = 0);
     void SetNextCancel();
     const std::vector<FileDialogRequest>& requests() const { return m_requests; }
     // Told of each request as it is made.
     std::function<void(const FileDialogRequest&)> onRequest;
 
-    // The path chosen, or none for a cancel.
-    std::optional<QString> Answer(const FileDialogRequest& request);
+    struct Choice {
+        QString path;
+        UINT filterIndex;
+    };
+    // What was chosen, or none for a cancel.
+    std::optional<Choice> Answer(const FileDialogRequest& request);
 
 private:
-    std::deque<std::optional<QString>> m_answers;
+    std::deque<std::optional<std::pair<QString, UINT>>> m_answers;
     std::vector<FileDialogRequest> m_requests;
     FileDialogStandIn* m_previous;
     QString m_lastFolder;

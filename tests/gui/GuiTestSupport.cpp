@@ -107,11 +107,11 @@ StandIns::StandIns() {
     };
 }
 
-void StandIns::AnswerFileDialog(const QString& name) {
+void StandIns::AnswerFileDialog(const QString& name, UINT filterIndex) {
     if (name.isEmpty()) {
         m_files.SetNextCancel();
     } else {
-        m_files.SetNextFileName(name);
+        m_files.SetNextFileName(name, filterIndex);
     }
 }
 

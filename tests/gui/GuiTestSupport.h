@@ -61,7 +61,8 @@ public:
 
     // The next file dialog returns name, taken in the folder it opens in (a relative name) or
     // as it is (an absolute one); an empty name cancels it. A dialog with no answer cancels.
-    void AnswerFileDialog(const QString& name);
+    // filterIndex: the file type picked (1-based); 0 keeps the one the dialog proposed.
+    void AnswerFileDialog(const QString& name, UINT filterIndex = 0);
     const std::vector<platform::FileDialogRequest>& fileDialogs() const;
     const std::vector<platform::MessageBoxRecord>& messages() const;
 

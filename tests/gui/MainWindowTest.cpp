@@ -125,7 +125,11 @@ private slots:
             int id;  // 0: separator
         };
         const std::vector<std::pair<QString, std::vector<Item>>> expected{
-            {"ﾌｧｲﾙ(&F)", {{"閉じる(&C)", 1}}},
+            {"ﾌｧｲﾙ(&F)",
+             {{"開く(&O)...", 57601},
+              {"名前を付けて保存(&A)...", 57604},
+              {"", 0},
+              {"閉じる(&C)", 1}}},
             {"編集(&E)",
              {{"切り取り(&T)\tCtrl+X", 57635},
               {"ｺﾋﾟｰ(&C)\tCtrl+C", 57634},
@@ -135,7 +139,9 @@ private slots:
             {"鍵(&K)",
              {{"新しい鍵を作る(&I)", 32777},
               {"鍵を交換する(&L)", 32778},
-              {"鍵を保存する(&S)", 32779}}},
+              {"鍵を保存する(&S)", 32779},
+              {"", 0},
+              {"鍵の情報(&F)...", 32790}}},
             {"ヘルプ(&H)", {{"目次(&C)", 57670}, {"", 0}, {"ﾊﾞｰｼﾞｮﾝ情報(&A)", 101}}},
         };
         CCipherDlg dlg;
@@ -217,6 +223,13 @@ private slots:
                                   << R << C << false << kLeftOpen;
         QTest::newRow("save key") << "menu" << ID_KEY_SAVE << true << QStringList{"file save"} << L
                                   << R << C << false << kLeftOpen;
+        QTest::newRow("key info") << "menu" << ID_KEY_INFO << true << QStringList{"dialog 鍵の情報"}
+                                  << L << R << C << false << kLeftOpen;
+        QTest::newRow("File open") << "menu" << ID_FILE_OPEN << true << QStringList{"file open"}
+                                   << L << R << C << false << kLeftOpen;
+        QTest::newRow("File save as")
+            << "menu" << ID_FILE_SAVE_AS << true << QStringList{"file save"} << L << R << C << false
+            << kLeftOpen;
         QTest::newRow("Help 目次")
             << "menu" << ID_HELP << true << QStringList{"help"} << L << R << C << true << kLeftOpen;
         QTest::newRow("Help button") << "button" << ID_HELP << true << QStringList{"help"} << L << R

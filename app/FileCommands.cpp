@@ -1,0 +1,96 @@
+// The File menu's text files: a pane's text read from a file, or written to one.
+#include <QFileInfo>
+
+#include "app/BusyCursor.h"
+#include "app/CipherDlg.h"
+#include "codec/TextFile.h"
+#include "keyfile/TextFileIO.h"
+#include "platform/FileDialog.h"
+#include "platform/FileNames.h"
+#include "platform/WinApp.h"
+
+namespace {
+
+// The file types of the dialogs; a save writes the encoding of the type chosen.
+const QString kTextFilter = QStringLiteral(
+    "UTF-8 テキスト (*.txt)|*.txt|Shift_JIS テキスト (*.txt)|*.txt|すべてのファイル (*)|*||");
+constexpr UINT kFilterShiftJis = 2;
+
+void ReportTextFile(const kakuren::TextFileStatus& status, const std::string& path) {
+    AfxMessageBox(QString::fromStdString(
+                      kakuren::DescribeJapanese(status, platform::DisplayName(path).toStdString())),
+                  MB_OK | MB_ICONSTOP);
+}
+
+}  // namespace
+
+int CCipherDlg::FocusedPaneOrLeft() const {
+    return GetDlgCtrlID(GetFocus()) == IDC_EDIT_RIGHT ? IDC_EDIT_RIGHT : IDC_EDIT_LEFT;
+}
+
+QString& CCipherDlg::PaneString(int paneId) {
+    return paneId == IDC_EDIT_RIGHT ? m_strRight : m_strLeft;
+}
+
+void CCipherDlg::OnFileOpen() {
+    const int pane = FocusedPaneOrLeft();
+    CFileDialog dlg(true, QString(), QString(), OFN_HIDEREADONLY, kTextFilter);
+    if (dlg.DoModal() == IDCANCEL) return;
+    OpenIntoPane(pane, platform::FileNameBytes(dlg.GetPathName()));
+}
+
+void CCipherDlg::OnDropFiles(int paneId, const QStringList& files) {
+    // One pane holds one text: the first file dropped.
+    if (!files.isEmpty()) OpenIntoPane(paneId, platform::FileNameBytes(files.constFirst()));
+}
+
+bool CCipherDlg::OpenIntoPane(int paneId, const std::string& path) {
+    const kakuren::TextFileBytes file = kakuren::ReadTextFileBytes(path);
+    if (!file.status.ok()) {
+        ReportTextFile(file.status, path);
+        return false;
+    }
+    const BusyCursor busy(file.bytes.size() > std::size_t(kBusyCharacters));
+    const kakuren::DecodedTextFile text = kakuren::DecodeTextFile(file.bytes);
+    if (!text.isText) {
+        kakuren::TextFileStatus notText;
+        notText.code = kakuren::TextFileStatus::Code::NotText;
+        ReportTextFile(notText, path);
+        return false;
+    }
+    // Replaces the pane's text as one step of its undo history, as a conversion does.
+    UpdateData(true);
+    PaneString(paneId) = QString::fromStdU16String(text.text);
+    UpdateData(false);
+    (paneId == IDC_EDIT_RIGHT ? m_encodingRight : m_encodingLeft) = text.encoding;
+    return true;
+}
+
+void CCipherDlg::OnFileSaveAs() {
+    const int pane = FocusedPaneOrLeft();
+    const kakuren::TextFileEncoding opened =
+        pane == IDC_EDIT_RIGHT ? m_encodingRight : m_encodingLeft;
+    CFileDialog dlg(false, QStringLiteral("txt"), QString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                    kTextFilter);
+    dlg.m_ofn.nFilterIndex = opened == kakuren::TextFileEncoding::Cp932 ? kFilterShiftJis : 1;
+    if (dlg.DoModal() == IDCANCEL) return;
+    const std::string path = platform::FileNameBytes(dlg.GetPathName());
+
+    UpdateData(true);
+    const QString& text = PaneString(pane);
+    const BusyCursor busy(text.size() > kBusyCharacters);
+    // A file read with a byte order mark keeps it; otherwise UTF-8 goes without one.
+    kakuren::TextFileEncoding encoding =
+        opened == kakuren::TextFileEncoding::Utf8WithBom ? opened : kakuren::TextFileEncoding::Utf8;
+    if (dlg.m_ofn.nFilterIndex == kFilterShiftJis) encoding = kakuren::TextFileEncoding::Cp932;
+    const kakuren::EncodedTextFile bytes = kakuren::EncodeTextFile(text.toStdU16String(), encoding);
+    if (!bytes.complete) {
+        kakuren::TextFileStatus unencodable;
+        unencodable.code = kakuren::TextFileStatus::Code::Unencodable;
+        unencodable.character = bytes.character;
+        ReportTextFile(unencodable, path);
+        return;
+    }
+    const kakuren::TextFileStatus status = kakuren::WriteTextFileBytes(path, bytes.bytes);
+    if (!status.ok()) ReportTextFile(status, path);
+}
