@@ -73,8 +73,15 @@ private:
     // name need not be UTF-8); no dialog moves it.
     std::string m_defaultKeyPath;
     std::string m_keyFilePath;
-    // How each pane's text was last read from a file, so that a save offers the same.
-    kakuren::TextFileEncoding m_encodingLeft = kakuren::TextFileEncoding::Utf8;
-    kakuren::TextFileEncoding m_encodingRight = kakuren::TextFileEncoding::Utf8;
+    // How each pane's text was last read from a file, so that a save writes it the same way.
+    struct PaneFileForm {
+        kakuren::TextFileEncoding encoding = kakuren::TextFileEncoding::Utf8;
+        bool crlf = false;  // a pane holds lines; the file ended them with CR LF
+    };
+    PaneFileForm m_formLeft;
+    PaneFileForm m_formRight;
+    PaneFileForm& PaneForm(int paneId) {
+        return paneId == IDC_EDIT_RIGHT ? m_formRight : m_formLeft;
+    }
     kakuren::RandomSource15* m_random = nullptr;
 };

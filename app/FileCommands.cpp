@@ -58,18 +58,21 @@ bool CCipherDlg::OpenIntoPane(int paneId, const std::string& path) {
         ReportTextFile(notText, path);
         return false;
     }
+    QString lines = QString::fromStdU16String(text.text);
+    const bool crlf = lines.contains(QStringLiteral("\r\n"));
+    if (crlf) lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     // Replaces the pane's text as one step of its undo history, as a conversion does.
     UpdateData(true);
-    PaneString(paneId) = QString::fromStdU16String(text.text);
+    PaneString(paneId) = lines;
     UpdateData(false);
-    (paneId == IDC_EDIT_RIGHT ? m_encodingRight : m_encodingLeft) = text.encoding;
+    PaneForm(paneId) = {text.encoding, crlf};
     return true;
 }
 
 void CCipherDlg::OnFileSaveAs() {
     const int pane = FocusedPaneOrLeft();
-    const kakuren::TextFileEncoding opened =
-        pane == IDC_EDIT_RIGHT ? m_encodingRight : m_encodingLeft;
+    const PaneFileForm form = PaneForm(pane);
+    const kakuren::TextFileEncoding opened = form.encoding;
     CFileDialog dlg(false, QStringLiteral("txt"), QString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                     kTextFilter);
     dlg.m_ofn.nFilterIndex = opened == kakuren::TextFileEncoding::Cp932 ? kFilterShiftJis : 1;
@@ -77,8 +80,9 @@ void CCipherDlg::OnFileSaveAs() {
     const std::string path = platform::FileNameBytes(dlg.GetPathName());
 
     UpdateData(true);
-    const QString& text = PaneString(pane);
+    QString text = PaneString(pane);
     const BusyCursor busy(text.size() > kBusyCharacters);
+    if (form.crlf) text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     // A file read with a byte order mark keeps it; otherwise UTF-8 goes without one.
     kakuren::TextFileEncoding encoding =
         opened == kakuren::TextFileEncoding::Utf8WithBom ? opened : kakuren::TextFileEncoding::Utf8;
