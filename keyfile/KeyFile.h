@@ -103,5 +103,8 @@ std::string DescribeEnglish(const KeyFileStatus& status, const std::string& path
 std::string DescribeJapanese(const KeyFileStatus& status, const std::string& path);
 // The reason for a failure (an errno value) in a sentence, for Japanese messages about any file.
 std::string JapaneseReason(int error);
+// A kind of file that is not a regular one (S_IFMT bits), as those messages name it:
+// 名前付きパイプ.
+std::string JapaneseKind(unsigned fileType);
 
 }  // namespace kakuren

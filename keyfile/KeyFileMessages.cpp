@@ -38,22 +38,6 @@ std::string EnglishKind(unsigned fileType) {
     }
 }
 
-std::string JapaneseKind(unsigned fileType) {
-    switch (fileType) {
-        case S_IFDIR:
-            return "フォルダー";
-        case S_IFIFO:
-            return "名前付きパイプ";
-        case S_IFCHR:
-        case S_IFBLK:
-            return "デバイス";
-        case S_IFSOCK:
-            return "ソケット";
-        default:
-            return "特殊なファイル";
-    }
-}
-
 }  // namespace
 
 std::string JapaneseReason(int error) {
@@ -85,6 +69,22 @@ std::string JapaneseReason(int error) {
             return "シンボリックリンクが多すぎるか、輪になっています。";
         default:
             return std::string("システムエラー: ") + std::strerror(error);
+    }
+}
+
+std::string JapaneseKind(unsigned fileType) {
+    switch (fileType) {
+        case S_IFDIR:
+            return "フォルダー";
+        case S_IFIFO:
+            return "名前付きパイプ";
+        case S_IFCHR:
+        case S_IFBLK:
+            return "デバイス";
+        case S_IFSOCK:
+            return "ソケット";
+        default:
+            return "特殊なファイル";
     }
 }
 

@@ -84,20 +84,6 @@ TextFileStatus WriteFailure(const AtomicFile& file) {
     return Failure(TextFileStatus::Code::WriteFailed, file.error());
 }
 
-// The key file's words for a kind of file, so that both kinds of file speak alike: its
-// messages name the kind before "で、通常のファイルではありません".
-std::string Kind(unsigned fileType) {
-    KeyFileStatus status;
-    status.code = KeyFileStatus::Code::NotRegularFile;
-    status.fileType = fileType;
-    const std::string text = DescribeJapanese(status, "");
-    const std::string before = "」は";
-    const auto start = text.find(before);
-    const auto end = text.find("で、", start);
-    if (start == std::string::npos || end == std::string::npos) return "特殊なファイル";
-    return text.substr(start + before.size(), end - start - before.size());
-}
-
 std::string Size(std::size_t bytes) {
     constexpr std::size_t kMiB = 1024 * 1024;
     if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MB";
@@ -191,7 +177,7 @@ std::string DescribeJapanese(const TextFileStatus& s, const std::string& path) {
         case Code::ReadFailed:
             return file + "を読み込めません。\n" + JapaneseReason(s.osError);
         case Code::NotRegularFile:
-            return file + "は" + Kind(s.fileType) +
+            return file + "は" + JapaneseKind(s.fileType) +
                    "で、通常のファイルではありません。\nテキストファイルを選んでください。";
         case Code::TooLarge:
             return file + "は大きすぎるため、開けませんでした。\n開けるのは " + Size(s.limit) +
