@@ -9,8 +9,9 @@
 # pictures and writes CODE.TBL, the right arrow enciphers exactly as kakuren-cli does and the
 # left arrow deciphers back. Second run, same folder: the key is read again from CODE.TBL and
 # deciphers the cipher text of the first run. Third run, as the desktop file starts it, with a
-# home of its own: a new key lands in the data folder and nowhere else, 鍵を保存する opens a
-# file dialog in Japanese, and no settings file is left behind.
+# home of its own: a new key lands in the data folder and nowhere else; a text file opened,
+# enciphered (the unchanged characters marked) and saved gives kakuren-cli's cipher text;
+# 鍵を保存する opens a file dialog in Japanese; no settings file is left behind.
 set -euo pipefail
 
 if [[ $# -ne 4 ]]; then
@@ -476,6 +477,51 @@ done
 "$cli" checkkey "$data/CODE.TBL" >/dev/null || fail "kakuren-cli checkkey rejects the new key"
 [[ -z $(ls -A "$work/launcher") ]] || fail "the program wrote into the folder it was started in"
 log "ok: the new key is in the data folder, and nothing in the start folder"
+
+# file_dialog MENU_KEY ITEM_KEY PATH: chooses a menu item that opens a file dialog, types
+# PATH as the file's name and accepts it.
+file_dialog() {
+    local until_time popup= dialog=
+    until_time=$(deadline 5)
+    xdotool key "alt+$1"
+    while [[ -z $popup ]]; do
+        before "$until_time" || fail "Alt+$1 opened no menu within 5 s"
+        popup=$(other_window)
+        if [[ -z $popup ]]; then sleep 0.05; fi
+    done
+    xdotool key "$2"
+    until_time=$(deadline 20)
+    while [[ -z $dialog || $dialog == "$popup" ]]; do
+        before "$until_time" || fail "no file dialog within 20 s"
+        dialog=$(other_window)
+        if [[ -z $dialog ]]; then sleep 0.1; fi
+    done
+    sleep 0.5
+    xdotool key --delay 50 ctrl+a
+    xdotool type --delay 20 -- "$3"
+    xdotool key Return
+    until_time=$(deadline 20)
+    while [[ -n $(other_window) ]]; do
+        before "$until_time" || fail "the file dialog did not close after choosing $3"
+        sleep 0.1
+    done
+}
+
+# ﾌｧｲﾙ > 開く into the left pane, the right arrow, ﾌｧｲﾙ > 名前を付けて保存 from the right one:
+# the saved cipher text is what kakuren-cli makes of the file with the same key.
+printf '%s\n%s\n' '東京駅で午後３時に会いましょう。' 'カクレン１号より、ひみつの手紙 2026' >"$work/letter.txt"
+click_left_pane
+file_dialog f o "$work/letter.txt"
+expect_pane left "$work/letter.txt" "開く put the file's text into the left pane"
+click_right_arrow
+sleep 0.5
+shot "marked-cipher-text"
+click_right_pane
+file_dialog f a "$work/saved-cipher.txt"
+"$cli" encipher --key "$data/CODE.TBL" "$work/letter.txt" >"$work/expected-cipher.txt"
+cmp -s "$work/saved-cipher.txt" "$work/expected-cipher.txt" ||
+    fail "名前を付けて保存 wrote other than kakuren-cli's cipher text of the file"
+log "ok: a file opened, enciphered and saved gives kakuren-cli's cipher text"
 
 # 鍵 > 鍵を保存する: Qt's file dialog, in Japanese.
 key_menu s
