@@ -117,8 +117,8 @@ echo "Depends: $depends"
 
 step "installing the packages"
 # --reinstall: the same version may be installed already from an earlier run.
-$sudo apt-get install -y -qq --reinstall "./$out"/kakuren_"$version"_*.deb \
-    "./$out"/kakuren-cli_"$version"_*.deb
+debs=("./$out/kakuren_${version}"_*.deb "./$out/kakuren-cli_${version}"_*.deb)
+$sudo apt-get install -y -qq --reinstall "${debs[@]}"
 
 step "the installed packages"
 debian/tests/installed
