@@ -8,6 +8,7 @@
 #include "app/AboutDlg.h"
 #include "app/BusyCursor.h"
 #include "app/PaneText.h"
+#include "app/PassThroughMarker.h"
 #include "platform/Resources.h"
 #include "platform/WinApp.h"
 
@@ -64,6 +65,8 @@ BOOL CCipherDlg::OnInitDialog() {
     SetIcon(m_hIcon, false);
     m_buttonRight.SetIcon(m_hIconRight);
     m_buttonLeft.SetIcon(m_hIconLeft);
+    // What stays readable in the cipher text, for the one who sends it.
+    PassThroughMarker::Attach(qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_EDIT_RIGHT)));
     m_editLeft.DragAcceptFiles(
         [this](const QStringList& files) { OnDropFiles(IDC_EDIT_LEFT, files); });
     m_editRight.DragAcceptFiles(

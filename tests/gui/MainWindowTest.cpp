@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextEdit>
 #include <memory>
 
 #include "GuiTestSupport.h"
@@ -168,6 +169,27 @@ private slots:
                 QVERIFY(items[i]->shortcut().isEmpty());
             }
         }
+    }
+
+    // Kanji and the like stay readable in cipher text, and the cipher pane shows which: there
+    // they are marked after a conversion, in the plain pane nothing is.
+    void onlyTheCipherPaneIsMarked() {
+        QVERIFY(guitest::WriteFile(QStringLiteral("CODE.TBL"), guitest::NewKeyBytes()));
+        CCipherDlg dlg;
+        QList<QTextEdit::ExtraSelection> left;
+        QList<QTextEdit::ExtraSelection> right;
+        RunMainWindow(dlg, [&] {
+            guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), QStringLiteral("東京で"));
+            QTest::mouseClick(guitest::Button(dlg, IDC_BUTTON_RIGHT), Qt::LeftButton);
+            QTRY_VERIFY(!Pane(dlg, IDC_EDIT_RIGHT)->extraSelections().isEmpty());
+            left = Pane(dlg, IDC_EDIT_LEFT)->extraSelections();
+            right = Pane(dlg, IDC_EDIT_RIGHT)->extraSelections();
+        });
+        QVERIFY(left.isEmpty());
+        QCOMPARE(right.size(), 1);
+        QCOMPARE(right[0].cursor.selectionStart(), 0);
+        QCOMPARE(right[0].cursor.selectionEnd(), 2);
+        QVERIFY(right[0].format.fontUnderline());
     }
 
     // Every menu item and button reaches its own handler, and nothing else.
