@@ -91,7 +91,7 @@ void CCipherDlg::OnFileSaveAs() {
     if (!bytes.complete) {
         kakuren::TextFileStatus unencodable;
         unencodable.code = kakuren::TextFileStatus::Code::Unencodable;
-        unencodable.character = bytes.character;
+        unencodable.character = kakuren::CharacterName(bytes.character);
         ReportTextFile(unencodable, path);
         return;
     }

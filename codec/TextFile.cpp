@@ -1,6 +1,7 @@
 #include "codec/TextFile.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "codec/CodeUnits.h"
@@ -113,6 +114,18 @@ EncodedTextFile EncodeTextFile(std::u16string_view text, TextFileEncoding encodi
     }
     result.bytes.resize(o);
     return result;
+}
+
+std::string CharacterName(char32_t c) {
+    char number[16];
+    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(c));
+    const bool shows = c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) &&
+                       !(c >= 0xD800 && c <= 0xDFFF) && c != 0xFFFD && c <= 0x10FFFF;
+    if (!shows) return number;
+    std::uint8_t utf8[4];
+    const std::uint8_t* end = units::Append(utf8, c);
+    return "「" + std::string(reinterpret_cast<const char*>(utf8), end - utf8) + "」(" + number +
+           ")";
 }
 
 }  // namespace kakuren

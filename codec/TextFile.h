@@ -38,4 +38,8 @@ struct EncodedTextFile {
 // and characters that CP932 maps one way only (U+00A5, U+203E) cannot be carried.
 EncodedTextFile EncodeTextFile(std::u16string_view text, TextFileEncoding encoding);
 
+// A character as a message names it, in UTF-8: 「𠀋」(U+2000B); one that does not show (a
+// control character, a surrogate, U+FFFD standing for one) by its number alone.
+std::string CharacterName(char32_t c);
+
 }  // namespace kakuren

@@ -90,36 +90,6 @@ std::string Size(std::size_t bytes) {
     return std::to_string(bytes) + " バイト";
 }
 
-std::string Utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
-// 「𠀋」(U+2000B); a character that does not show (a control character, a surrogate, U+FFFD
-// for one) by its number alone.
-std::string CharacterName(char32_t c) {
-    char number[16];
-    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(c));
-    const bool shows = c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) &&
-                       !(c >= 0xD800 && c <= 0xDFFF) && c != 0xFFFD && c <= 0x10FFFF;
-    return shows ? "「" + Utf8(c) + "」(" + number + ")" : std::string(number);
-}
-
 }  // namespace
 
 TextFileBytes ReadTextFileBytes(const std::string& path, std::size_t maxBytes) {
@@ -196,7 +166,7 @@ std::string DescribeJapanese(const TextFileStatus& s, const std::string& path) {
                    "はテキストファイルではないため、開けませんでした。\n開けるのは UTF-8 "
                    "かシフトJISのテキストファイルです。";
         case Code::Unencodable:
-            return file + "をシフトJISで保存できません。\n" + CharacterName(s.character) +
+            return file + "をシフトJISで保存できません。\n" + s.character +
                    " はシフトJISにない文字です。UTF-8 で保存してください。";
     }
     return file;

@@ -30,7 +30,7 @@ struct TextFileStatus {
     int osError = 0;
     unsigned fileType = 0;
     std::size_t limit = 0;
-    char32_t character = 0;
+    std::string character;  // Unencodable: as CharacterName (codec/TextFile.h) shows it
 
     bool ok() const { return code == Code::Ok; }
 };

@@ -196,6 +196,20 @@ char32_t RandomCharacter(std::mt19937& rng) {
     }
 }
 
+// The names messages give the characters a save cannot carry.
+TEST(TextFile, CharacterName) {
+    const struct {
+        char32_t c;
+        const char* name;
+    } cases[] = {
+        {U'한', "「한」(U+D55C)"}, {0x2000B, "「\xF0\xA0\x80\x8B」(U+2000B)"},
+        {U'A', "「A」(U+0041)"},   {0x0007, "U+0007"},
+        {0x0085, "U+0085"},        {0xD800, "U+D800"},
+        {0xFFFD, "U+FFFD"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CharacterName(c.c), c.name);
+}
+
 TEST(TextFile, Utf8RoundTrip) {
     std::mt19937 rng(8);
     for (int trial = 0; trial < 2000; ++trial) {

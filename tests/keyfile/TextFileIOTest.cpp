@@ -268,9 +268,9 @@ TEST(TextFileMessages, NameTheFileAndSayWhatToDo) {
     TextFileStatus small = status(Code::TooLarge);
     small.limit = 1000;
     TextFileStatus korean = status(Code::Unencodable);
-    korean.character = U'한';
+    korean.character = "「한」(U+D55C)";
     TextFileStatus lone = status(Code::Unencodable);
-    lone.character = 0xFFFD;
+    lone.character = "U+FFFD";
 
     const std::vector<Case> cases = {
         {status(Code::OpenFailed, ENOENT), {"開けません", "ファイルが見つかりません"}},
