@@ -32,18 +32,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uid_t kOtherUser = 65534;  // nobody
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& path, const std::string& data, mode_t mode = 0644) {
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << data;
-    }
-    ::chmod(path.c_str(), mode);
-}
+using test::ReadAll;
+using test::WriteAll;
 
 std::string KeyText(const CCodeTable& table) {
     const KeyBytes bytes = EncodeKey(table);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "keyfile/TextFileIO.h"
+#include "tests/support/TestSupport.h"
 
 namespace kakuren {
 namespace {
@@ -27,18 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using Code = TextFileStatus::Code;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& path, const std::string& data, mode_t mode = 0644) {
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << data;
-    }
-    ::chmod(path.c_str(), mode);
-}
+using test::ReadAll;
+using test::WriteAll;
 
 mode_t ModeOf(const fs::path& path) {
     struct stat st {};
