@@ -13,7 +13,7 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 
-step() { printf '\n== package: %s\n' "$*"; }
+step() { printf '\n== package: %s (at %d s)\n' "$*" "$SECONDS"; }
 fail() {
     printf 'package: FAIL: %s\n' "$*" >&2
     exit 1
