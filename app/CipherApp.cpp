@@ -33,7 +33,8 @@ BOOL CCipherApp::InitApplication() {
 }
 
 BOOL CCipherApp::InitInstance() {
-    if (m_startOptions.dataFolder && !EnterDataFolder()) return false;
+    m_startFailed = m_startOptions.dataFolder && !EnterDataFolder();
+    if (m_startFailed) return false;
 
     CSplashDlg splash;
     splash.DoModal();

@@ -10,10 +10,13 @@ public:
     // it too, so that they see the windows as the program shows them.
     BOOL InitApplication() override;
     BOOL InitInstance() override;
+    // 1 when the program could not start (its data folder could not serve), else 0.
+    int ExitInstance() override { return m_startFailed ? 1 : 0; }
 
     void OnHelpContents();
 
     StartOptions m_startOptions;
+    bool m_startFailed = false;
 
 private:
     // Makes the user's data folder the one the key lives in; false, after telling the user,

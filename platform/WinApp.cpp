@@ -48,6 +48,7 @@ void InstallProcessDefaults() {
 int AfxWinMain(int argc, char** argv) {
     platform::InstallProcessDefaults();
     QApplication application(argc, argv);
-    if (g_app != nullptr && g_app->InitApplication()) g_app->InitInstance();
-    return 0;
+    if (g_app == nullptr || !g_app->InitApplication()) return 1;
+    g_app->InitInstance();
+    return g_app->ExitInstance();
 }

@@ -22,6 +22,8 @@ public:
     // itself (resources, fonts, help). Returns whether the program can go on.
     virtual BOOL InitApplication() { return true; }
     virtual BOOL InitInstance() = 0;
+    // After InitInstance: the process's exit status.
+    virtual int ExitInstance() { return 0; }
 
     // The application's message map; returns whether an entry ran.
     bool OnCmdMsg(int id);
@@ -42,8 +44,8 @@ private:
 
 CWinApp* AfxGetApp();
 
-// The program's entry: sets up Qt, then runs the application object's InitApplication and
-// InitInstance.
+// The program's entry: sets up Qt, then runs the application object's InitApplication,
+// InitInstance and ExitInstance, whose result is the exit status.
 int AfxWinMain(int argc, char** argv);
 
 namespace platform {

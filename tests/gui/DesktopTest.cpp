@@ -154,6 +154,7 @@ private slots:
                       guitest::CloseWindow(window);
                   });
         app->m_startOptions.dataFolder = false;
+        QCOMPARE(app->ExitInstance(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty()) {
             QCOMPARE(seen.size(), 1);
             QVERIFY2(
