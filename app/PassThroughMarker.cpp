@@ -1,13 +1,17 @@
 #include "app/PassThroughMarker.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QList>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <string_view>
@@ -38,17 +42,42 @@ double Contrast(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// Text positions [from, to) of the lines in view, each line whole. Only the lines from the top
-// of the view down are laid out and walked, so the cost follows the view, not the document.
-// (The pane wraps its lines; a line never runs far past the view's width.)
+// Text positions [from, to) of the lines in view, each line whole. The pane scrolls by lines: its
+// vertical scroll bar holds the number of the top line, counted through the document's laid-out
+// lines, and from there the lines are walked down until they fill the view. Only the lines'
+// geometry is read: asking where a point falls (cursorForPosition) analyses every character of the
+// block, which in a wrapped line of megabytes costs as much as laying it out.
 std::pair<int, int> LinesInView(const QPlainTextEdit& pane) {
-    const QRect view = pane.viewport()->rect();
-    QTextCursor first = pane.cursorForPosition(view.topLeft());
-    first.movePosition(QTextCursor::StartOfLine);
-    QTextCursor last = pane.cursorForPosition(view.bottomRight());
-    last.movePosition(QTextCursor::EndOfLine);
-    return {first.position(), last.position()};
+    const QTextDocument* document = pane.document();
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    const int top = pane.verticalScrollBar()->value();
+    QTextBlock block = document->findBlockByLineNumber(top);
+    if (!block.isValid()) return {0, 0};
+    int line = std::max(0, top - block.firstLineNumber());
+    qreal room = pane.viewport()->height();
+    // Within a block the line above the top one still shows a sliver of itself.
+    if (line > 0) {
+        layout->blockBoundingRect(block);
+        --line;
+        if (line < block.layout()->lineCount()) room += block.layout()->lineAt(line).height();
+    }
+    int from = -1;
+    int to = 0;
+    for (; block.isValid() && room > 0; block = block.next(), line = 0) {
+        if (!block.isVisible()) continue;
+        layout->blockBoundingRect(block);  // lays the block out if it is not yet
+        const QTextLayout* lines = block.layout();
+        for (; line < lines->lineCount() && room > 0; ++line) {
+            const QTextLine l = lines->lineAt(line);
+            if (from < 0) from = block.position() + l.textStart();
+            to = block.position() + l.textStart() + l.textLength();
+            room -= l.height();
+        }
+    }
+    return {std::max(from, 0), to};
 }
+
+const QEvent::Type kMarkEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 }  // namespace
 
@@ -73,13 +102,13 @@ void PassThroughMarker::SetEnabledForTesting(bool enabled) {
 }
 
 PassThroughMarker::PassThroughMarker(QPlainTextEdit* pane) : QObject(pane), m_pane(pane) {
-    m_timer.setSingleShot(true);
-    m_timer.setInterval(0);
-    connect(&m_timer, &QTimer::timeout, this, &PassThroughMarker::MarkNow);
     connect(pane, &QPlainTextEdit::textChanged, this, &PassThroughMarker::Schedule);
+    // The pane moves its scroll bar quietly when it scrolls to the caret; it always announces
+    // the scrolling itself.
+    connect(pane, &QPlainTextEdit::updateRequest, this, [this](const QRect&, int dy) {
+        if (dy != 0) Schedule();
+    });
     connect(pane->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &PassThroughMarker::Schedule);
-    connect(pane->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             &PassThroughMarker::Schedule);
     pane->installEventFilter(this);
     pane->viewport()->installEventFilter(this);
@@ -89,8 +118,7 @@ PassThroughMarker::PassThroughMarker(QPlainTextEdit* pane) : QObject(pane), m_pa
 
 bool PassThroughMarker::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_pane->viewport()) {
-        // Marks made before the paint show in it; made after, newly scrolled-in lines would
-        // flash unmarked first.
+        // Should a paint come first all the same, the marks show in it.
         if (event->type() == QEvent::Paint && m_pending) MarkNow();
         if (event->type() == QEvent::Resize) Schedule();
     } else if (watched == m_pane) {
@@ -101,10 +129,18 @@ bool PassThroughMarker::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+bool PassThroughMarker::event(QEvent* event) {
+    if (event->type() != kMarkEvent) return QObject::event(event);
+    if (m_pending) MarkNow();
+    return true;
+}
+
+// One event, however many changes come first. It is posted ahead of the window's pending
+// repaint, so that the marks' own repaint joins it rather than making a second one.
 void PassThroughMarker::Schedule() {
-    if (!g_enabled) return;
+    if (!g_enabled || m_pending) return;
     m_pending = true;
-    m_timer.start();
+    QCoreApplication::postEvent(this, new QEvent(kMarkEvent), Qt::HighEventPriority);
 }
 
 void PassThroughMarker::UpdateFormat() {
@@ -115,7 +151,6 @@ void PassThroughMarker::UpdateFormat() {
 }
 
 void PassThroughMarker::MarkNow() {
-    m_timer.stop();
     m_pending = false;
     if (!g_enabled) return;
 

@@ -6,13 +6,12 @@
 // The marks are the pane's extra selections, so the document, its undo history, the text and
 // the caret stay as they are. Only the lines in view are marked: a pane of megabytes costs no
 // more than a screenful, and the marks follow text changes, scrolling, resizing and font and
-// palette changes, at most once per pass of the event loop and before the pane paints.
+// palette changes, once for a burst of changes, before the pane paints them.
 #pragma once
 
 #include <QColor>
 #include <QObject>
 #include <QTextCharFormat>
-#include <QTimer>
 
 class QEvent;
 class QPalette;
@@ -33,6 +32,7 @@ public:
     static void SetEnabledForTesting(bool enabled);
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -43,7 +43,6 @@ private:
     void UpdateFormat();
 
     QPlainTextEdit* m_pane;
-    QTimer m_timer;
     QTextCharFormat m_format;
     bool m_pending = false;
 };

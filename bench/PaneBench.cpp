@@ -1,6 +1,11 @@
 // Converting a large pane in the real main window, against Qt's own floor: the same result
 // text put into a fresh pane of the same size with setPlainText. Run it under
-// QT_QPA_PLATFORM=offscreen; sizes in MB may be given as arguments (default 5 20).
+// QT_QPA_PLATFORM=offscreen; sizes in MB may be given as arguments (default 5 20), after
+// --marking for the marking's cost alone.
+//
+// Marking: the same conversion with the cipher pane's marks of what passes through on and off,
+// turn about, for a text of many lines and for one of a single line; best of seven each, by the
+// clock and by CPU time.
 //
 // Time: the click to the result shown, best of three, into an empty pane and into one that
 // already holds text. Memory: peak RSS of two child processes per size, each a window whose
@@ -17,12 +22,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/CipherApp.h"
 #include "app/CipherDlg.h"
+#include "app/PassThroughMarker.h"
 #include "app/resource.h"
 #include "keyfile/KeyFile.h"
 #include "platform/WinApp.h"
@@ -115,6 +122,56 @@ void MeasureTime(CCipherDlg& dlg, int megabytes) {
         megabytes, c, a, f, c / f, a / f, kRuns,
         busy ? "shown and restored" : "NOT shown or not restored");
     std::fflush(stdout);
+}
+
+// This process's CPU time in seconds, all threads: steadier than the clock on a shared machine.
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void MeasureMarking(CCipherDlg& dlg, int megabytes) {
+    constexpr int kMarkingRuns = 7;
+    QPlainTextEdit* left = Pane(dlg, IDC_EDIT_LEFT);
+    QPlainTextEdit* right = Pane(dlg, IDC_EDIT_RIGHT);
+    PassThroughMarker::Attach(right);
+    const QString lines = JapaneseText(qsizetype{megabytes} * 1000 * 1000);
+    QString oneLine = lines;
+    oneLine.replace(QLatin1Char('\n'), QChar(u'。'));
+    for (const auto& [shape, text] : {std::pair{"many lines", &lines}, {"one line", &oneLine}}) {
+        std::vector<double> wall[2];  // off, on
+        std::vector<double> cpu[2];
+        qsizetype marks = 0;
+        for (int run = 0; run < 2 * kMarkingRuns; ++run) {
+            const bool on = run % 2 == 1;
+            PassThroughMarker::SetEnabledForTesting(on);
+            left->setPlainText(*text);
+            right->setPlainText(QString());
+            right->setExtraSelections({});
+            QApplication::processEvents();
+            QElapsedTimer timer;
+            const double cpuStart = CpuSeconds();
+            timer.start();
+            dlg.SendCommand(IDC_BUTTON_RIGHT);
+            // The marks come in an event of their own and the repaint in another.
+            for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
+            wall[on].push_back(timer.nsecsElapsed() / 1e9);
+            cpu[on].push_back(CpuSeconds() - cpuStart);
+            if (on) marks = right->extraSelections().size();
+        }
+        PassThroughMarker::SetEnabledForTesting(true);
+        const double off = Best(wall[0]);
+        const double on = Best(wall[1]);
+        const double cpuOff = Best(cpu[0]);
+        const double cpuOn = Best(cpu[1]);
+        std::printf(
+            "%3d MB pane, %s: convert with marking %.3f s, without %.3f s, ratio %.3f; CPU time "
+            "%.3f s, %.3f s, ratio %.3f (best of %d, %lld marks in view)\n",
+            megabytes, shape, on, off, on / off, cpuOn, cpuOff, cpuOn / cpuOff, kMarkingRuns,
+            static_cast<long long>(marks));
+        std::fflush(stdout);
+    }
 }
 
 // The result, read from a file of raw UTF-16 so that nothing converts it.
@@ -248,10 +305,13 @@ int main(int argc, char** argv) {
         return status;
     }
 
+    const bool markingOnly = argc > 1 && std::strcmp(argv[1], "--marking") == 0;
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+    for (int i = markingOnly ? 2 : 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty()) sizes = {5, 20};
     return RunWindow([&](CCipherDlg& dlg, const QString& folder) {
+        for (int megabytes : sizes) MeasureMarking(dlg, megabytes);
+        if (markingOnly) return;
         for (int megabytes : sizes) MeasureTime(dlg, megabytes);
         for (int megabytes : sizes) MeasureMemory(dlg, megabytes, folder);
     });

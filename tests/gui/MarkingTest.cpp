@@ -234,7 +234,7 @@ private slots:
     }
 
     // A long text, as many short lines or as one line wrapped many times: only what is in view
-    // is marked, wherever the view goes and whatever changes its size.
+    // is marked, wherever the view goes (scroll bar or caret) and whatever changes its size.
     void onlyTheViewIsMarked_data() {
         QTest::addColumn<bool>("oneLine");
         QTest::newRow("many lines") << false;
@@ -282,6 +282,13 @@ private slots:
         pane->setFont(larger);
         Settle();
         CheckMarksFollowTheView(pane);
+
+        // The caret taking the view along: the pane scrolls without telling its scroll bar.
+        pane->setFocus();
+        QTest::keyClick(pane, Qt::Key_Home, Qt::ControlModifier);
+        Settle();
+        CheckMarksFollowTheView(pane);
+        QVERIFY(Covered(Marks(pane), int(text.size()))[std::size_t(firstKanji)]);
     }
 
     // Marks follow whatever changes the text: setting it, typing, deleting.
