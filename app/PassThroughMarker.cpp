@@ -66,7 +66,8 @@ std::pair<int, int> LinesInView(const QPlainTextEdit& pane) {
     for (; block.isValid() && room > 0; block = block.next(), line = 0) {
         if (!block.isVisible()) continue;
         layout->blockBoundingRect(block);  // lays the block out if it is not yet
-        const QTextLayout* lines = block.layout();
+        QTextLayout* lines = block.layout();
+        if (block.length() > 65536) lines->setCacheEnabled(true);
         for (; line < lines->lineCount() && room > 0; ++line) {
             const QTextLine l = lines->lineAt(line);
             if (from < 0) from = block.position() + l.textStart();
@@ -101,7 +102,8 @@ void PassThroughMarker::SetEnabledForTesting(bool enabled) {
     g_enabled = enabled;
 }
 
-PassThroughMarker::PassThroughMarker(QPlainTextEdit* pane) : QObject(pane), m_pane(pane) {
+PassThroughMarker::PassThroughMarker(QPlainTextEdit* pane)
+    : QObject(pane), m_pane(pane), m_viewport(pane->viewport()) {
     connect(pane, &QPlainTextEdit::textChanged, this, &PassThroughMarker::Schedule);
     // The pane moves its scroll bar quietly when it scrolls to the caret; it always announces
     // the scrolling itself.
@@ -111,13 +113,13 @@ PassThroughMarker::PassThroughMarker(QPlainTextEdit* pane) : QObject(pane), m_pa
     connect(pane->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &PassThroughMarker::Schedule);
     pane->installEventFilter(this);
-    pane->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     UpdateFormat();
     Schedule();
 }
 
 bool PassThroughMarker::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_pane->viewport()) {
+    if (watched == m_viewport) {
         // Should a paint come first all the same, the marks show in it.
         if (event->type() == QEvent::Paint && m_pending) MarkNow();
         if (event->type() == QEvent::Resize) Schedule();

@@ -43,6 +43,9 @@ private:
     void UpdateFormat();
 
     QPlainTextEdit* m_pane;
+    // Kept from the start: while the pane is destroyed its viewport still gets events, and the
+    // pane can no longer be asked for it.
+    QWidget* m_viewport;
     QTextCharFormat m_format;
     bool m_pending = false;
 };
