@@ -11,9 +11,12 @@
 
 namespace {
 
-// The file types of the dialogs; a save writes the encoding of the type chosen.
-const QString kTextFilter = QStringLiteral(
+// Opening tells the encodings apart by itself; a save writes the encoding of the type chosen.
+const QString kOpenFilter =
+    QStringLiteral("テキスト ファイル (*.txt)|*.txt|すべてのファイル (*)|*||");
+const QString kSaveFilter = QStringLiteral(
     "UTF-8 テキスト (*.txt)|*.txt|Shift_JIS テキスト (*.txt)|*.txt|すべてのファイル (*)|*||");
+constexpr UINT kFilterUtf8 = 1;
 constexpr UINT kFilterShiftJis = 2;
 
 void ReportTextFile(const kakuren::TextFileStatus& status, const std::string& path) {
@@ -34,7 +37,7 @@ QString& CCipherDlg::PaneString(int paneId) {
 
 void CCipherDlg::OnFileOpen() {
     const int pane = FocusedPaneOrLeft();
-    CFileDialog dlg(true, QString(), QString(), OFN_HIDEREADONLY, kTextFilter);
+    CFileDialog dlg(true, QString(), QString(), OFN_HIDEREADONLY, kOpenFilter);
     if (dlg.DoModal() == IDCANCEL) return;
     OpenIntoPane(pane, platform::FileNameBytes(dlg.GetPathName()));
 }
@@ -74,8 +77,9 @@ void CCipherDlg::OnFileSaveAs() {
     const PaneFileForm form = PaneForm(pane);
     const kakuren::TextFileEncoding opened = form.encoding;
     CFileDialog dlg(false, QStringLiteral("txt"), QString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                    kTextFilter);
-    dlg.m_ofn.nFilterIndex = opened == kakuren::TextFileEncoding::Cp932 ? kFilterShiftJis : 1;
+                    kSaveFilter);
+    dlg.m_ofn.nFilterIndex =
+        opened == kakuren::TextFileEncoding::Cp932 ? kFilterShiftJis : kFilterUtf8;
     if (dlg.DoModal() == IDCANCEL) return;
     const std::string path = platform::FileNameBytes(dlg.GetPathName());
 
@@ -83,9 +87,11 @@ void CCipherDlg::OnFileSaveAs() {
     QString text = PaneString(pane);
     const BusyCursor busy(text.size() > kBusyCharacters);
     if (form.crlf) text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    // A file read with a byte order mark keeps it; otherwise UTF-8 goes without one.
-    kakuren::TextFileEncoding encoding =
-        opened == kakuren::TextFileEncoding::Utf8WithBom ? opened : kakuren::TextFileEncoding::Utf8;
+    // "All files" writes the text as it was read. UTF-8 keeps a byte order mark the file had
+    // and adds none.
+    kakuren::TextFileEncoding encoding = opened;
+    if (dlg.m_ofn.nFilterIndex == kFilterUtf8 && opened == kakuren::TextFileEncoding::Cp932)
+        encoding = kakuren::TextFileEncoding::Utf8;
     if (dlg.m_ofn.nFilterIndex == kFilterShiftJis) encoding = kakuren::TextFileEncoding::Cp932;
     const kakuren::EncodedTextFile bytes = kakuren::EncodeTextFile(text.toStdU16String(), encoding);
     if (!bytes.complete) {

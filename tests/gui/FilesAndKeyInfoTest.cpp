@@ -159,20 +159,26 @@ private slots:
     // encoding, a byte order mark and CRLF line ends are kept.
     void openThenSaveKeepsTheBytes_data() {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<uint>("filterIndex");  // the type picked in the save dialog; 0: none
         const QString text = QStringLiteral("東京は晴れ\nｶﾀｶﾅ ２０２６年\n");
-        QTest::newRow("UTF-8") << text.toUtf8();
-        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        QTest::newRow("UTF-8") << text.toUtf8() << 0u;
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << 0u;
+        QTest::newRow("UTF-8 with BOM, UTF-8 chosen")
+            << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << 1u;
         QTest::newRow("UTF-8, CRLF")
-            << QString(text).replace(u'\n', QStringLiteral("\r\n")).toUtf8();
+            << QString(text).replace(u'\n', QStringLiteral("\r\n")).toUtf8() << 0u;
         QTest::newRow("Shift_JIS, CRLF")
-            << Cp932("938c8b9e82cd90b082ea0d0ab6c0b6c5208251824f82518255944e0d0a");
+            << Cp932("938c8b9e82cd90b082ea0d0ab6c0b6c5208251824f82518255944e0d0a") << 0u;
+        QTest::newRow("Shift_JIS, all files chosen")
+            << Cp932("938c8b9e82cd90b082ea0d0ab6c0b6c5208251824f82518255944e0d0a") << 3u;
     }
     void openThenSaveKeepsTheBytes() {
         QFETCH(QByteArray, bytes);
+        QFETCH(uint, filterIndex);
         QVERIFY(guitest::WriteFile(inFolder(QStringLiteral("in.txt")), bytes));
         guitest::StandIns standIns;
         standIns.AnswerFileDialog(QStringLiteral("in.txt"));
-        standIns.AnswerFileDialog(QStringLiteral("out.txt"));
+        standIns.AnswerFileDialog(QStringLiteral("out.txt"), filterIndex);
         const PaneState state = RunFileCommand(IDC_EDIT_RIGHT, [](CCipherDlg& dlg) {
             MenuAction(dlg, ID_FILE_OPEN)->trigger();
             MenuAction(dlg, ID_FILE_SAVE_AS)->trigger();
