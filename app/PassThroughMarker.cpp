@@ -66,8 +66,7 @@ std::pair<int, int> LinesInView(const QPlainTextEdit& pane) {
     for (; block.isValid() && room > 0; block = block.next(), line = 0) {
         if (!block.isVisible()) continue;
         layout->blockBoundingRect(block);  // lays the block out if it is not yet
-        QTextLayout* lines = block.layout();
-        if (block.length() > 65536) lines->setCacheEnabled(true);
+        const QTextLayout* lines = block.layout();
         for (; line < lines->lineCount() && room > 0; ++line) {
             const QTextLine l = lines->lineAt(line);
             if (from < 0) from = block.position() + l.textStart();
@@ -105,6 +104,8 @@ void PassThroughMarker::SetEnabledForTesting(bool enabled) {
 PassThroughMarker::PassThroughMarker(QPlainTextEdit* pane)
     : QObject(pane), m_pane(pane), m_viewport(pane->viewport()) {
     connect(pane, &QPlainTextEdit::textChanged, this, &PassThroughMarker::Schedule);
+    connect(pane->document(), &QTextDocument::contentsChange, this,
+            &PassThroughMarker::KeepAnalysis);
     // The pane moves its scroll bar quietly when it scrolls to the caret; it always announces
     // the scrolling itself.
     connect(pane, &QPlainTextEdit::updateRequest, this, [this](const QRect&, int dy) {
@@ -145,6 +146,26 @@ void PassThroughMarker::Schedule() {
     QCoreApplication::postEvent(this, new QEvent(kMarkEvent), Qt::HighEventPriority);
 }
 
+// A caret or selection inside a block needs Qt's analysis of the block's characters (grapheme
+// and line breaks), which the layout makes and then drops. In a wrapped line of megabytes
+// making it again would cost the marking as much as a tenth of the conversion, so a long block
+// that is about to be laid out keeps it until the marks are made; the repaint after them drops
+// it, and the paint reuses what it needs of it.
+void PassThroughMarker::KeepAnalysis(int from, int /*removed*/, int added) {
+    if (!g_enabled) return;
+    constexpr int kLongBlock = 64 * 1024;
+    constexpr int kBlocksLooked = 256;  // bounds the cost of a change over many short lines
+    QTextBlock block = m_pane->document()->findBlock(from);
+    for (int n = 0; n < kBlocksLooked && block.isValid() && block.position() <= from + added;
+         ++n, block = block.next()) {
+        if (block.length() > kLongBlock) {
+            block.layout()->setCacheEnabled(true);
+            // A cursor follows the block through further changes; a block handle could dangle.
+            m_keptAnalysis.emplace_back(block);
+        }
+    }
+}
+
 void PassThroughMarker::UpdateFormat() {
     m_format = QTextCharFormat();
     m_format.setForeground(MarkColour(m_pane->palette()));
@@ -154,7 +175,10 @@ void PassThroughMarker::UpdateFormat() {
 
 void PassThroughMarker::MarkNow() {
     m_pending = false;
-    if (!g_enabled) return;
+    if (!g_enabled) {
+        ReleaseAnalysis();
+        return;
+    }
 
     QList<QTextEdit::ExtraSelection> selections = m_pane->extraSelections();
     selections.removeIf([](const QTextEdit::ExtraSelection& selection) {
@@ -182,4 +206,13 @@ void PassThroughMarker::MarkNow() {
         }
     }
     m_pane->setExtraSelections(selections);
+    ReleaseAnalysis();
+}
+
+void PassThroughMarker::ReleaseAnalysis() {
+    for (const QTextCursor& kept : m_keptAnalysis) {
+        const QTextBlock block = kept.block();
+        if (block.isValid()) block.layout()->setCacheEnabled(false);
+    }
+    m_keptAnalysis.clear();
 }

@@ -12,6 +12,8 @@
 #include <QColor>
 #include <QObject>
 #include <QTextCharFormat>
+#include <QTextCursor>
+#include <vector>
 
 class QEvent;
 class QPalette;
@@ -41,6 +43,8 @@ private:
     void Schedule();
     void MarkNow();
     void UpdateFormat();
+    void KeepAnalysis(int from, int removed, int added);
+    void ReleaseAnalysis();
 
     QPlainTextEdit* m_pane;
     // Kept from the start: while the pane is destroyed its viewport still gets events, and the
@@ -48,4 +52,5 @@ private:
     QWidget* m_viewport;
     QTextCharFormat m_format;
     bool m_pending = false;
+    std::vector<QTextCursor> m_keptAnalysis;  // in long blocks whose layout keeps its analysis
 };

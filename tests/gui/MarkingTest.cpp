@@ -94,22 +94,23 @@ QStringList Pieces(const QString& text, const Ranges& ranges) {
     return pieces;
 }
 
-// Whether each character of the document has any part on screen, from the caret rectangle in
+// Whether each character of [from, to) has any part on screen, from the caret rectangle in
 // front of it, widened by `slack` pixels above and below.
-std::vector<bool> InView(const QPlainTextEdit* pane, int slack) {
+std::vector<bool> InView(const QPlainTextEdit* pane, int from, int to, int slack) {
     const QRect view = pane->viewport()->rect().adjusted(0, -slack, 0, slack);
-    const int size = pane->document()->characterCount() - 1;
-    std::vector<bool> seen(std::size_t(size), false);
+    std::vector<bool> seen(std::size_t(to - from), false);
     QTextCursor cursor(pane->document());
-    for (int p = 0; p < size; ++p) {
+    for (int p = from; p < to; ++p) {
         cursor.setPosition(p);
-        seen[std::size_t(p)] = pane->cursorRect(cursor).intersects(view);
+        seen[std::size_t(p - from)] = pane->cursorRect(cursor).intersects(view);
     }
     return seen;
 }
 
 // What the user sees marked is exactly what passes through, and no mark lies beyond the lines
-// in view (a line's height of slack for a line that ends just outside).
+// in view (a line's height of slack for a line that ends just outside). The view is looked for
+// around the marks; what shows of the text is one stretch, so with both ends of the stretch
+// looked at out of view, the view lies inside it.
 void CheckMarksFollowTheView(const QPlainTextEdit* pane) {
     const QString text = pane->toPlainText();
     const int size = int(text.size());
@@ -117,18 +118,23 @@ void CheckMarksFollowTheView(const QPlainTextEdit* pane) {
     const Ranges marks = Marks(pane, &lookRight);
     QVERIFY(lookRight);
     QVERIFY(!marks.empty());
+    const int from = std::max(0, marks.front().first - 3000);
+    const int to = std::min(size, marks.back().first + marks.back().second + 3000);
     const std::vector<bool> marked = Covered(marks, size);
     const std::vector<bool> passes = Covered(Runs(text), size);
-    const std::vector<bool> visible = InView(pane, 0);
-    const std::vector<bool> near = InView(pane, pane->fontMetrics().lineSpacing());
+    const std::vector<bool> visible = InView(pane, from, to, 0);
+    const std::vector<bool> near = InView(pane, from, to, pane->fontMetrics().lineSpacing());
     QVERIFY(std::count(visible.begin(), visible.end(), true) > 0);
-    for (int p = 0; p < size; ++p) {
+    QVERIFY(from == 0 || !visible.front());
+    QVERIFY(to == size || !visible.back());
+    for (int p = from; p < to; ++p) {
         const auto i = std::size_t(p);
-        if (visible[i] && passes[i] != marked[i])
+        const auto v = std::size_t(p - from);
+        if (visible[v] && passes[i] != marked[i])
             QFAIL(qPrintable(QStringLiteral("character %1 in view is %2marked")
                                  .arg(p)
                                  .arg(marked[i] ? "" : "not ")));
-        if (marked[i] && !(passes[i] && near[i]))
+        if (marked[i] && !(passes[i] && near[v]))
             QFAIL(qPrintable(QStringLiteral("character %1 out of view is marked").arg(p)));
     }
 }
@@ -237,16 +243,20 @@ private slots:
     // is marked, wherever the view goes (scroll bar or caret) and whatever changes its size.
     void onlyTheViewIsMarked_data() {
         QTest::addColumn<bool>("oneLine");
-        QTest::newRow("many lines") << false;
-        QTest::newRow("one wrapped line") << true;
+        QTest::addColumn<int>("segments");
+        QTest::newRow("many lines") << false << 600;
+        QTest::newRow("one wrapped line") << true << 600;
+        // Long enough for the layout to keep its analysis of the characters until marked.
+        QTest::newRow("one long wrapped line") << true << 4000;
     }
     void onlyTheViewIsMarked() {
         QFETCH(bool, oneLine);
+        QFETCH(int, segments);
         Window window;
         QPlainTextEdit* pane = window.pane();
         QVERIFY(pane != nullptr);
         QString text;
-        for (int line = 0; line < 600; ++line) {
+        for (int line = 0; line < segments; ++line) {
             text += QStringLiteral("%1行目は晴れ ABC ｶﾅ").arg(line);
             text += oneLine ? QStringLiteral(" ") : QStringLiteral("\n");
         }
