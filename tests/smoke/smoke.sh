@@ -268,6 +268,22 @@ enter_text() {
     fail "typed text did not arrive whole in the left pane in 3 attempts"
 }
 
+# menu_item MENU_KEY ITEM_KEY: opens a menu of the menu bar with Alt, waits for it, and
+# chooses the item by its letter; the menu's window is left in menu_popup.
+menu_popup=
+menu_item() {
+    local until_time
+    menu_popup=
+    until_time=$(deadline 5)
+    xdotool key "alt+$1"
+    while [[ -z $menu_popup ]]; do
+        before "$until_time" || fail "Alt+$1 opened no menu within 5 s"
+        menu_popup=$(other_window)
+        if [[ -z $menu_popup ]]; then sleep 0.05; fi
+    done
+    xdotool key "$2"
+}
+
 clipboard_marker() { printf 'smoke-marker-%s-%s' "$$" "$RANDOM"; }
 
 # put_clipboard FILE: our own xclip owns the clipboard until the program takes it over.
@@ -360,15 +376,8 @@ expect_pane right "$work/plain" "without a key the right arrow copies the text u
 shot "copied-without-key"
 
 # 鍵 > 新しい鍵を作る: a picture while the key is made, CODE.TBL, a picture that it is made.
-until_time=$(deadline 5)
-popup=
-xdotool key alt+k
-while [[ -z $popup ]]; do
-    before "$until_time" || fail "Alt+K opened no menu within 5 s"
-    popup=$(other_window)
-    if [[ -z $popup ]]; then sleep 0.05; fi
-done
-xdotool key i
+menu_item k i
+popup=$menu_popup
 
 until_time=$(deadline 20)
 making=
@@ -448,20 +457,7 @@ data="$home/.local/share/kakuren"
 [[ -d $data && $(stat -c %a "$data") == 700 ]] || fail "no data folder $data with mode 700"
 log "ok: the data folder was made with mode 700"
 
-# key_menu ITEM_KEY: opens the 鍵 menu, waits for it, and chooses the item by its letter.
-key_menu() {
-    local until_time popup=
-    until_time=$(deadline 5)
-    xdotool key alt+k
-    while [[ -z $popup ]]; do
-        before "$until_time" || fail "Alt+K opened no menu within 5 s"
-        popup=$(other_window)
-        if [[ -z $popup ]]; then sleep 0.05; fi
-    done
-    xdotool key "$1"
-}
-
-key_menu i
+menu_item k i
 until_time=$(deadline 30)
 until [[ -f $data/CODE.TBL ]]; do
     before "$until_time" || fail "no CODE.TBL in the data folder within 30 s of 新しい鍵を作る"
@@ -481,17 +477,10 @@ log "ok: the new key is in the data folder, and nothing in the start folder"
 # file_dialog MENU_KEY ITEM_KEY PATH: chooses a menu item that opens a file dialog, types
 # PATH as the file's name and accepts it.
 file_dialog() {
-    local until_time popup= dialog=
-    until_time=$(deadline 5)
-    xdotool key "alt+$1"
-    while [[ -z $popup ]]; do
-        before "$until_time" || fail "Alt+$1 opened no menu within 5 s"
-        popup=$(other_window)
-        if [[ -z $popup ]]; then sleep 0.05; fi
-    done
-    xdotool key "$2"
+    local until_time dialog=
+    menu_item "$1" "$2"
     until_time=$(deadline 20)
-    while [[ -z $dialog || $dialog == "$popup" ]]; do
+    while [[ -z $dialog || $dialog == "$menu_popup" ]]; do
         before "$until_time" || fail "no file dialog within 20 s"
         dialog=$(other_window)
         if [[ -z $dialog ]]; then sleep 0.1; fi
@@ -524,7 +513,7 @@ cmp -s "$work/saved-cipher.txt" "$work/expected-cipher.txt" ||
 log "ok: a file opened, enciphered and saved gives kakuren-cli's cipher text"
 
 # 鍵 > 鍵を保存する: Qt's file dialog, in Japanese.
-key_menu s
+menu_item k s
 until_time=$(deadline 20)
 dialog=
 while [[ -z $dialog ]]; do
