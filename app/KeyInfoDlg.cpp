@@ -15,8 +15,9 @@ CKeyInfoDlg::CKeyInfoDlg(const kakuren::CCodeTable& table, const std::string& ke
             "［鍵］メニューの「新しい鍵を作る」か「鍵を交換する」で鍵を用意できます。");
     } else {
         m_strFingerprint = QString::fromStdString(fingerprint);
-        m_strKeyFile = keyFile.empty() ? QStringLiteral("この鍵はまだどこにも保存されていません。")
-                                       : platform::DisplayName(keyFile);
+        m_isPath = !keyFile.empty();
+        m_strKeyFile = m_isPath ? platform::DisplayName(keyFile)
+                                : QStringLiteral("この鍵はまだどこにも保存されていません。");
     }
 }
 
@@ -27,8 +28,7 @@ void CKeyInfoDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CKeyInfoDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    // Large enough to read aloud from across a desk; the file's name may be long and is shown
-    // whole, wrapped, and can be selected to copy.
+    // Large enough to read aloud from across a desk, and selectable to copy.
     if (auto* fingerprint = qobject_cast<QLabel*>(GetDlgItem(IDC_KEY_FINGERPRINT))) {
         QFont large = fingerprint->font();
         large.setPointSizeF(large.pointSizeF() * 1.8);
@@ -36,9 +36,13 @@ BOOL CKeyInfoDlg::OnInitDialog() {
         fingerprint->setFont(large);
         fingerprint->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
-    if (auto* file = qobject_cast<QLabel*>(GetDlgItem(IDC_KEY_FILE))) {
-        file->setWordWrap(true);
-        file->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A path has few places to break a line: a long one is shortened in the middle, and shown
+    // whole as the label's tip.
+    auto* file = qobject_cast<QLabel*>(GetDlgItem(IDC_KEY_FILE));
+    if (file != nullptr && m_isPath) {
+        file->setToolTip(m_strKeyFile);
+        file->setText(file->fontMetrics().elidedText(m_strKeyFile, Qt::ElideMiddle,
+                                                     file->contentsRect().width()));
     }
     return true;
 }

@@ -22,4 +22,5 @@ protected:
 private:
     QString m_strFingerprint;
     QString m_strKeyFile;
+    bool m_isPath = false;  // m_strKeyFile names a file, rather than saying there is none
 };

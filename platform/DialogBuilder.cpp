@@ -126,6 +126,9 @@ void DialogBuilder::BuildControls(const DialogParts& parts, QWidget& window) con
             } else {
                 label->setTextFormat(Qt::PlainText);
                 label->setText(control.text);
+                // Left-aligned static text breaks into lines within its box.
+                label->setWordWrap(control.Has("SS_LEFT"));
+                label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             }
             widget = label;
         }

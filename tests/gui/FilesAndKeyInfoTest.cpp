@@ -43,7 +43,9 @@ struct PaneState {
 QString LabelText(QWidget* window, int id) {
     auto* dialog = dynamic_cast<CDialog*>(window);
     auto* label = dialog != nullptr ? qobject_cast<QLabel*>(dialog->GetDlgItem(id)) : nullptr;
-    return label != nullptr ? label->text() : QStringLiteral("<no label %1>").arg(id);
+    if (label == nullptr) return QStringLiteral("<no label %1>").arg(id);
+    // A long file name is shortened in the label and whole in its tip.
+    return label->toolTip().isEmpty() ? label->text() : label->toolTip();
 }
 
 // The fingerprint kakuren-cli prints for a key file.
