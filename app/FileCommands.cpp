@@ -1,6 +1,4 @@
 // The File menu's text files: a pane's text read from a file, or written to one.
-#include <QFileInfo>
-
 #include "app/BusyCursor.h"
 #include "app/CipherDlg.h"
 #include "codec/TextFile.h"
@@ -75,11 +73,10 @@ bool CCipherDlg::OpenIntoPane(int paneId, const std::string& path) {
 void CCipherDlg::OnFileSaveAs() {
     const int pane = FocusedPaneOrLeft();
     const PaneFileForm form = PaneForm(pane);
-    const kakuren::TextFileEncoding opened = form.encoding;
     CFileDialog dlg(false, QStringLiteral("txt"), QString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                     kSaveFilter);
     dlg.m_ofn.nFilterIndex =
-        opened == kakuren::TextFileEncoding::Cp932 ? kFilterShiftJis : kFilterUtf8;
+        form.encoding == kakuren::TextFileEncoding::Cp932 ? kFilterShiftJis : kFilterUtf8;
     if (dlg.DoModal() == IDCANCEL) return;
     const std::string path = platform::FileNameBytes(dlg.GetPathName());
 
@@ -89,8 +86,8 @@ void CCipherDlg::OnFileSaveAs() {
     if (form.crlf) text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     // "All files" writes the text as it was read. UTF-8 keeps a byte order mark the file had
     // and adds none.
-    kakuren::TextFileEncoding encoding = opened;
-    if (dlg.m_ofn.nFilterIndex == kFilterUtf8 && opened == kakuren::TextFileEncoding::Cp932)
+    kakuren::TextFileEncoding encoding = form.encoding;
+    if (dlg.m_ofn.nFilterIndex == kFilterUtf8 && encoding == kakuren::TextFileEncoding::Cp932)
         encoding = kakuren::TextFileEncoding::Utf8;
     if (dlg.m_ofn.nFilterIndex == kFilterShiftJis) encoding = kakuren::TextFileEncoding::Cp932;
     const kakuren::EncodedTextFile bytes = kakuren::EncodeTextFile(text.toStdU16String(), encoding);

@@ -126,9 +126,11 @@ void DialogBuilder::BuildControls(const DialogParts& parts, QWidget& window) con
             } else {
                 label->setTextFormat(Qt::PlainText);
                 label->setText(control.text);
-                // Left-aligned static text breaks into lines within its box.
-                label->setWordWrap(control.Has("SS_LEFT"));
-                label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                // Left-aligned static text breaks into lines within its box, from the top.
+                if (control.Has("SS_LEFT")) {
+                    label->setWordWrap(true);
+                    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                }
             }
             widget = label;
         }
