@@ -67,6 +67,7 @@ namespace {
 // that still shares this string's buffer (nothing can have changed it in place meanwhile)
 // equals the pane without a comparison. A child of the document, so it goes with it.
 class ReadText : public QObject {
+    Q_OBJECT
 public:
     explicit ReadText(QTextDocument* document) : QObject(document) {
         setObjectName(QStringLiteral("kakurenReadText"));
@@ -161,3 +162,5 @@ void DDX_Text(CDataExchange* pDX, int id, QString& value) {
     }
     read->text = value;
 }
+
+#include "Controls.moc"
