@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <filesystem>
 
@@ -37,6 +38,7 @@ CCipherDlg::CCipherDlg(QWidget* parent)
     OnCommand(ID_APP_ABOUT, &CCipherDlg::OnAbout);
     OnCommand(ID_KEY_INFO, &CCipherDlg::OnKeyInfo);
     OnCommand(ID_FILE_OPEN, &CCipherDlg::OnFileOpen);
+    OnCommand(ID_FILE_SAVE, &CCipherDlg::OnFileSave);
     OnCommand(ID_FILE_SAVE_AS, &CCipherDlg::OnFileSaveAs);
 }
 
@@ -66,14 +68,31 @@ BOOL CCipherDlg::OnInitDialog() {
     m_buttonRight.SetIcon(m_hIconRight);
     m_buttonLeft.SetIcon(m_hIconLeft);
     // What stays readable in the cipher text, for the one who sends it.
-    PassThroughMarker::Attach(qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_EDIT_RIGHT)));
+    m_marker = PassThroughMarker::Attach(qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_EDIT_RIGHT)));
     m_editLeft.DragAcceptFiles(
         [this](const QStringList& files) { OnDropFiles(IDC_EDIT_LEFT, files); });
     m_editRight.DragAcceptFiles(
         [this](const QStringList& files) { OnDropFiles(IDC_EDIT_RIGHT, files); });
 
     LoadKey(true);
+    KeyChanged();
     return true;
+}
+
+void CCipherDlg::KeyChanged() {
+    if (m_marker != nullptr) m_marker->SetKeyInForce(m_codeTable.HasKey());
+}
+
+// Escape is easily pressed once too often, to leave a menu or an input method's composition;
+// with text in a pane it asks before the text is lost. The explicit commands do not ask.
+BOOL CCipherDlg::PreTranslateMessage(const QKeyEvent& key) {
+    if (key.key() != Qt::Key_Escape) return false;
+    // Only the press itself may end the window, not the repeats of a key held down.
+    if (key.isAutoRepeat()) return true;
+    if (m_editLeft.GetWindowTextLength() == 0 && m_editRight.GetWindowTextLength() == 0)
+        return false;
+    return AfxMessageBox(QStringLiteral("入力した文字は失われます。終了しますか？"),
+                         MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES;
 }
 
 void CCipherDlg::OnSysCommand(UINT id, long lParam) {

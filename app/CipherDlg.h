@@ -30,6 +30,7 @@ protected:
     BOOL OnInitDialog() override;
     void OnSysCommand(UINT id, long lParam) override;
     void OnDestroy() override;
+    BOOL PreTranslateMessage(const QKeyEvent& key) override;
 
 private:
     void ConvertLeftToRight();
@@ -48,7 +49,9 @@ private:
 
     // Text files, into and out of the focused pane (the left one when neither has the focus).
     void OnFileOpen();
+    void OnFileSave();
     void OnFileSaveAs();
+    bool SaveIntoFile(int paneId, const std::string& path, kakuren::TextFileEncoding encoding);
     void OnDropFiles(int paneId, const QStringList& files);
     bool OpenIntoPane(int paneId, const std::string& path);
     int FocusedPaneOrLeft() const;
@@ -58,6 +61,8 @@ private:
     // leave the key in force as it was.
     bool LoadKey(bool useDefaultName);
     bool SaveKey(bool useDefaultName, bool keepBackup = false);
+    // Tells the cipher pane's marks whether a key is in force: without one nothing is hidden.
+    void KeyChanged();
 
     kakuren::CCodeTable m_codeTable;
     CEdit m_editLeft;
@@ -77,11 +82,17 @@ private:
     struct PaneFileForm {
         kakuren::TextFileEncoding encoding = kakuren::TextFileEncoding::Utf8;
         bool crlf = false;  // a pane holds lines; the file ended them with CR LF
+        std::string path;   // the file it was read from or last written to; empty: none
     };
     PaneFileForm m_formLeft;
     PaneFileForm m_formRight;
     PaneFileForm& PaneForm(int paneId) {
         return paneId == IDC_EDIT_RIGHT ? m_formRight : m_formLeft;
     }
+    // Where the text file dialogs open: the user's documents at first, then where a text file
+    // was last chosen. The key dialogs keep a folder of their own.
+    QString m_textFolder;
+    QString TextFolder();
+    class PassThroughMarker* m_marker = nullptr;
     kakuren::RandomSource15* m_random = nullptr;
 };

@@ -1,4 +1,8 @@
 // The File menu's text files: a pane's text read from a file, or written to one.
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 #include "app/BusyCursor.h"
 #include "app/CipherDlg.h"
 #include "codec/TextFile.h"
@@ -33,10 +37,20 @@ QString& CCipherDlg::PaneString(int paneId) {
     return paneId == IDC_EDIT_RIGHT ? m_strRight : m_strLeft;
 }
 
+// A letter belongs with the user's documents, not in the hidden folder where the key lives.
+QString CCipherDlg::TextFolder() {
+    if (!m_textFolder.isEmpty() && QFileInfo(m_textFolder).isDir()) return m_textFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
 void CCipherDlg::OnFileOpen() {
     const int pane = FocusedPaneOrLeft();
-    CFileDialog dlg(true, QString(), QString(), OFN_HIDEREADONLY, kOpenFilter);
+    CFileDialog dlg(true, QString(), QString(), OFN_HIDEREADONLY | OFN_NOCHANGEDIR, kOpenFilter);
+    dlg.m_ofn.lpstrInitialDir = TextFolder();
     if (dlg.DoModal() == IDCANCEL) return;
+    m_textFolder = QFileInfo(dlg.GetPathName()).absolutePath();
     OpenIntoPane(pane, platform::FileNameBytes(dlg.GetPathName()));
 }
 
@@ -66,38 +80,61 @@ bool CCipherDlg::OpenIntoPane(int paneId, const std::string& path) {
     UpdateData(true);
     PaneString(paneId) = lines;
     UpdateData(false);
-    PaneForm(paneId) = {text.encoding, crlf};
+    PaneForm(paneId) = {text.encoding, crlf, path};
     return true;
+}
+
+void CCipherDlg::OnFileSave() {
+    const int pane = FocusedPaneOrLeft();
+    const PaneFileForm& form = PaneForm(pane);
+    if (form.path.empty()) {
+        OnFileSaveAs();
+        return;
+    }
+    SaveIntoFile(pane, form.path, form.encoding);
 }
 
 void CCipherDlg::OnFileSaveAs() {
     const int pane = FocusedPaneOrLeft();
     const PaneFileForm form = PaneForm(pane);
-    CFileDialog dlg(false, QStringLiteral("txt"), QString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                    kSaveFilter);
+    CFileDialog dlg(false, QStringLiteral("txt"), QString(),
+                    OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR, kSaveFilter);
     dlg.m_ofn.nFilterIndex =
         form.encoding == kakuren::TextFileEncoding::Cp932 ? kFilterShiftJis : kFilterUtf8;
+    dlg.m_ofn.lpstrInitialDir = TextFolder();
     if (dlg.DoModal() == IDCANCEL) return;
-    const std::string path = platform::FileNameBytes(dlg.GetPathName());
-
-    UpdateData(true);
-    QString text = PaneString(pane);
-    const BusyCursor busy(text.size() > kBusyCharacters);
-    if (form.crlf) text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    m_textFolder = QFileInfo(dlg.GetPathName()).absolutePath();
     // "All files" writes the text as it was read. UTF-8 keeps a byte order mark the file had
     // and adds none.
     kakuren::TextFileEncoding encoding = form.encoding;
     if (dlg.m_ofn.nFilterIndex == kFilterUtf8 && encoding == kakuren::TextFileEncoding::Cp932)
         encoding = kakuren::TextFileEncoding::Utf8;
     if (dlg.m_ofn.nFilterIndex == kFilterShiftJis) encoding = kakuren::TextFileEncoding::Cp932;
+    SaveIntoFile(pane, platform::FileNameBytes(dlg.GetPathName()), encoding);
+}
+
+// Through the same safe writer whichever command saves; the pane then belongs to the file.
+bool CCipherDlg::SaveIntoFile(int paneId, const std::string& path,
+                              kakuren::TextFileEncoding encoding) {
+    PaneFileForm& form = PaneForm(paneId);
+    UpdateData(true);
+    QString text = PaneString(paneId);
+    const BusyCursor busy(text.size() > kBusyCharacters);
+    if (form.crlf) text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     const kakuren::EncodedTextFile bytes = kakuren::EncodeTextFile(text.toStdU16String(), encoding);
     if (!bytes.complete) {
         kakuren::TextFileStatus unencodable;
         unencodable.code = kakuren::TextFileStatus::Code::Unencodable;
         unencodable.character = kakuren::CharacterName(bytes.character);
         ReportTextFile(unencodable, path);
-        return;
+        return false;
     }
     const kakuren::TextFileStatus status = kakuren::WriteTextFileBytes(path, bytes.bytes);
-    if (!status.ok()) ReportTextFile(status, path);
+    if (!status.ok()) {
+        ReportTextFile(status, path);
+        return false;
+    }
+    form.encoding = encoding;
+    form.path = path;
+    return true;
 }

@@ -79,6 +79,7 @@ void CCipherDlg::OnKeyNew() {
     m_codeTable.m_bytePairs = fresh.m_bytePairs;
     m_codeTable.m_wordPairs = fresh.m_wordPairs;
     m_keyFilePath.clear();
+    KeyChanged();
 
     CKeyMakingDlg dlgMaking;
     dlgMaking.DoModal();
@@ -94,6 +95,7 @@ void CCipherDlg::OnKeyNew() {
 
 void CCipherDlg::OnKeyLoad() {
     LoadKey(false);
+    KeyChanged();
 }
 
 void CCipherDlg::OnKeySave() {

@@ -77,6 +77,22 @@ std::pair<int, int> LinesInView(const QPlainTextEdit& pane) {
     return {std::max(from, 0), to};
 }
 
+// What a conversion without a key leaves readable: all of it, blanks and controls aside as
+// always.
+std::vector<kakuren::PassThroughRun> EveryCharacter(std::u16string_view units) {
+    std::vector<kakuren::PassThroughRun> runs;
+    for (std::size_t i = 0; i < units.size();) {
+        if (kakuren::IsBlankOrControl(units[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < units.size() && !kakuren::IsBlankOrControl(units[i])) ++i;
+        runs.push_back({start, i - start});
+    }
+    return runs;
+}
+
 const QEvent::Type kMarkEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 }  // namespace
@@ -95,6 +111,12 @@ QColor PassThroughMarker::MarkColour(const QPalette& palette) {
     const QColor onDark(0x7F, 0xDB, 0xEB);   // 13:1 on black
     const QColor base = palette.color(QPalette::Active, QPalette::Base);
     return Contrast(onLight, base) >= Contrast(onDark, base) ? onLight : onDark;
+}
+
+void PassThroughMarker::SetKeyInForce(bool keyInForce) {
+    if (m_keyInForce == keyInForce) return;
+    m_keyInForce = keyInForce;
+    Schedule();
 }
 
 void PassThroughMarker::SetEnabledForTesting(bool enabled) {
@@ -195,7 +217,9 @@ void PassThroughMarker::MarkNow() {
         const QString text = range.selectedText();
         const std::u16string_view units(reinterpret_cast<const char16_t*>(text.utf16()),
                                         static_cast<std::size_t>(text.size()));
-        for (const kakuren::PassThroughRun& run : kakuren::PassThroughRuns(units)) {
+        const std::vector<kakuren::PassThroughRun> runs =
+            m_keyInForce ? kakuren::PassThroughRuns(units) : EveryCharacter(units);
+        for (const kakuren::PassThroughRun& run : runs) {
             QTextEdit::ExtraSelection mark;
             mark.cursor = QTextCursor(document);
             mark.cursor.setPosition(from + static_cast<int>(run.start));

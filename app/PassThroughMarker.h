@@ -30,6 +30,10 @@ public:
     // apart from the usual black or white of text, from link blue and from the selection.
     static QColor MarkColour(const QPalette& palette);
 
+    // Without a key a conversion copies the text as it is, so everything stays readable and
+    // every character is marked. A new marker assumes a key.
+    void SetKeyInForce(bool keyInForce);
+
     // Measurement only: with marking off, no marker does any work (marks already made stay).
     static void SetEnabledForTesting(bool enabled);
 
@@ -52,5 +56,6 @@ private:
     QWidget* m_viewport;
     QTextCharFormat m_format;
     bool m_pending = false;
+    bool m_keyInForce = true;
     std::vector<QTextCursor> m_keptAnalysis;  // in long blocks whose layout keeps its analysis
 };

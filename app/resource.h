@@ -31,6 +31,7 @@ constexpr int ID_KEY_LOAD = 32778;
 constexpr int ID_KEY_SAVE = 32779;
 constexpr int ID_KEY_INFO = 32790;
 constexpr int ID_FILE_OPEN = 57601;
+constexpr int ID_FILE_SAVE = 57603;
 constexpr int ID_FILE_SAVE_AS = 57604;
 constexpr int ID_EDIT_CLEAR = 57632;
 constexpr int ID_EDIT_COPY = 57634;

@@ -9,8 +9,13 @@ using UINT = unsigned int;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int ID_HELP = 57670;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
 
 constexpr UINT MB_OK = 0x0000;
+constexpr UINT MB_YESNO = 0x0004;
+constexpr UINT MB_ICONQUESTION = 0x0020;
+constexpr UINT MB_DEFBUTTON2 = 0x0100;
 constexpr UINT MB_ICONSTOP = 0x0010;
 constexpr UINT MB_ICONEXCLAMATION = 0x0030;
 constexpr UINT MB_ICONINFORMATION = 0x0040;

@@ -25,6 +25,10 @@ void CEdit::Attach(QWidget* widget) {
     m_edit = qobject_cast<QPlainTextEdit*>(widget);
 }
 
+int CEdit::GetWindowTextLength() const {
+    return m_edit != nullptr ? m_edit->document()->characterCount() - 1 : 0;
+}
+
 void CEdit::SendMessage(UINT message, int /*wParam*/, int /*lParam*/) {
     if (m_edit == nullptr) return;
     switch (message) {
@@ -63,9 +67,9 @@ void DDX_Control(CDataExchange* pDX, int id, CButton& button) {
 
 namespace {
 
-// The text DDX_Text last read from a pane, for as long as the pane stays as it was: a member
-// that still shares this string's buffer (nothing can have changed it in place meanwhile)
-// equals the pane without a comparison. A child of the document, so it goes with it.
+// The text DDX_Text last read from a pane or put into it, for as long as the pane stays as it
+// was: a member that still shares this string's buffer (nothing can have changed it in place
+// meanwhile) equals the pane without a comparison. A child of the document, so it goes with it.
 class ReadText : public QObject {
     Q_OBJECT
 public:
@@ -85,40 +89,27 @@ public:
     QString text;  // null once the document has changed
 };
 
-// Whether the document's toPlainText() would equal value, found without making that copy of a
-// text that may be tens of megabytes: the lengths first, then block by block.
-bool PlainTextEquals(const QTextDocument& document, const QString& value) {
+// The pane's text with every character as it was typed or set: toPlainText() would turn a
+// no-break space into a space and a line separator into a line break, and the cipher would then
+// see other characters than the command line does. Only the block breaks become '\n'.
+QString PaneText(const QTextDocument& document) {
+    QString text = document.toRawText();
+    for (QChar& c : text) {
+        if (c == QChar::ParagraphSeparator) c = u'\n';
+    }
+    return text;
+}
+
+// Whether PaneText would equal value, found without making that copy of a text that may be tens
+// of megabytes: the lengths first, then block by block.
+bool PaneTextEquals(const QTextDocument& document, const QString& value) {
     if (document.characterCount() - 1 != value.size()) return false;
     const QChar* v = value.constData();
     const QTextBlock first = document.begin();
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
         if (block != first && *v++ != u'\n') return false;
-        for (QChar c : block.text()) {
-            // As toPlainText() gives them.
-            if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-                c = u'\n';
-            else if (c == QChar::Nbsp)
-                c = u' ';
+        for (const QChar c : block.text()) {
             if (c != *v++) return false;
-        }
-    }
-    return true;
-}
-
-// Whether toPlainText() would give value back once value is inserted: not where it holds
-// what the document makes into block breaks or gives back as something else.
-bool ComesBackAsItIs(const QString& value) {
-    for (const QChar c : value) {
-        switch (c.unicode()) {
-            case u'\r':
-            case QChar::Nbsp:
-            case QChar::LineSeparator:
-            case QChar::ParagraphSeparator:
-            case 0xFDD0:  // beginning and end of a frame
-            case 0xFDD1:
-                return false;
-            default:
-                break;
         }
     }
     return true;
@@ -142,24 +133,25 @@ void DDX_Text(CDataExchange* pDX, int id, QString& value) {
     ReadText* read = ReadText::Of(document);
     if (read == nullptr) read = new ReadText(document);
     if (pDX->m_bSaveAndValidate) {
-        // A member that still holds what the pane holds need not be read again.
-        if (read->Holds(value)) return;
-        value = edit->toPlainText();
-        read->text = value;
+        // A pane that has not changed since it was last read or set is not read again.
+        if (read->text.isNull()) read->text = PaneText(*document);
+        value = read->text;
         return;
     }
     if (read->Holds(value)) return;
     // Not kept alive beside the text that replaces it.
     read->text = QString();
-    if (!PlainTextEquals(*document, value)) {
+    if (!PaneTextEquals(*document, value)) {
         // One step of the pane's own undo history, so that Ctrl+Z brings back what it held.
         QTextCursor cursor(document);
         cursor.beginEditBlock();
         cursor.select(QTextCursor::Document);
         cursor.insertText(value);
         cursor.endEditBlock();
-        if (!ComesBackAsItIs(value)) return;
     }
+    // Until the pane is edited, it gives back exactly what it was given, even the characters
+    // its document turns into line breaks (CR, U+2029), so that a text read from a file reaches
+    // the cipher as the command line would see it.
     read->text = value;
 }
 

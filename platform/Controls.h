@@ -22,6 +22,7 @@ QWidget* GetFocus();
 class CEdit {
 public:
     void Attach(QWidget* widget);
+    int GetWindowTextLength() const;
     // Cut, copy, paste or clear, carried out by the pane on its own selection.
     void SendMessage(UINT message, int wParam = 0, int lParam = 0);
     // Files dropped on the pane go to onDrop, local paths in the order dragged, once the drop

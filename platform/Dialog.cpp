@@ -211,6 +211,7 @@ void CDialog::CenterWindow(QWidget* owner) {
 }
 
 void CDialog::keyPressEvent(QKeyEvent* event) {
+    if (PreTranslateMessage(*event)) return;
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
     switch (event->key()) {
         case Qt::Key_Escape:

@@ -65,6 +65,9 @@ protected:
     virtual void OnTimer(UINT /*idEvent*/) {}
     virtual void OnSysCommand(UINT id, long lParam);
     virtual void OnDestroy();
+    // A key on its way to the dialog's own handling (Escape, Enter, F1); true: it was dealt
+    // with and goes no further.
+    virtual BOOL PreTranslateMessage(const QKeyEvent& /*key*/) { return false; }
 
     // An entry of this window's message map.
     template <typename Dialog>

@@ -1,6 +1,9 @@
 #include "platform/DialogBuilder.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QFontMetrics>
 #include <QJsonArray>
 #include <QLabel>
 #include <QMenu>
@@ -8,9 +11,35 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "platform/PaneEdit.h"
 #include "platform/Resources.h"
 
 namespace platform {
+
+namespace {
+
+// Some styles (Fusion among them) give a menu item in a large font less room than they then
+// reserve beside its text, and cut the text short. A menu is made as wide as its longest text,
+// its widest key name and a generous margin for the check column and the borders need, in the
+// font it has when it opens (the desktop's, not the window's).
+void FitItems(QMenu& menu) {
+    const QFontMetrics metrics(menu.font());
+    int labels = 0;
+    int keys = 0;
+    for (const QAction* action : menu.actions()) {
+        if (action->isSeparator()) continue;
+        const QString text = action->text();
+        QString label = text.section(u'\t', 0, 0);
+        label.remove(u'&');
+        labels = std::max(labels, metrics.horizontalAdvance(label));
+        if (text.contains(u'\t'))
+            keys = std::max(keys, metrics.horizontalAdvance(text.section(u'\t', 1)));
+    }
+    const int margins = 4 * metrics.height();
+    menu.setMinimumWidth(labels + margins + (keys > 0 ? keys + 2 * metrics.height() : 0));
+}
+
+}  // namespace
 
 DialogBuilder::DialogBuilder(std::function<void(int)> command,
                              std::function<void(UINT)> systemCommand)
@@ -73,6 +102,7 @@ QMenuBar* DialogBuilder::BuildMenuBar(int menuId, QWidget& window) const {
     for (const QJsonValue& popupValue : menu["menus"].toArray()) {
         const QJsonObject popup = popupValue.toObject();
         QMenu* sub = bar->addMenu(popup["text"].toString());
+        QObject::connect(sub, &QMenu::aboutToShow, sub, [sub] { FitItems(*sub); });
         for (const QJsonValue& itemValue : popup["items"].toArray()) {
             const QJsonObject item = itemValue.toObject();
             if (item["separator"].toBool()) {
@@ -82,6 +112,9 @@ QMenuBar* DialogBuilder::BuildMenuBar(int menuId, QWidget& window) const {
             const int id = item["id"].toInt();
             QAction* action = sub->addAction(item["text"].toString());
             action->setData(id);
+            const QString shortcut = item["shortcut"].toString();
+            if (!shortcut.isEmpty())
+                action->setShortcut(QKeySequence(shortcut, QKeySequence::PortableText));
             QObject::connect(action, &QAction::triggered, &window,
                              [command = m_command, id] { command(id); });
         }
@@ -95,7 +128,7 @@ void DialogBuilder::BuildControls(const DialogParts& parts, QWidget& window) con
         QWidget* widget = nullptr;
         QRect rect = parts.units.ToPixels(control.rect);
         if (control.className == QLatin1String("EDIT")) {
-            auto* edit = new QPlainTextEdit(parts.client);
+            auto* edit = new PaneEdit(parts.client);
             edit->setTabChangesFocus(true);
             edit->setVerticalScrollBarPolicy(control.Has("WS_VSCROLL") ? Qt::ScrollBarAlwaysOn
                                                                        : Qt::ScrollBarAsNeeded);

@@ -98,19 +98,22 @@ int CFileDialog::DoModal() {
         m_ofn.nFilterIndex > UINT(m_filters.size())) {
         m_ofn.nFilterIndex = 1;
     }
-    const platform::FileDialogRequest request{m_open,
-                                              m_fileName,
-                                              platform::StartFolder(),
-                                              !m_open && (m_flags & OFN_OVERWRITEPROMPT) != 0,
-                                              m_filters,
-                                              m_ofn.nFilterIndex,
-                                              m_defaultExtension};
+    const bool ownFolder =
+        !m_ofn.lpstrInitialDir.isEmpty() && QFileInfo(m_ofn.lpstrInitialDir).isDir();
+    const platform::FileDialogRequest request{
+        m_open,
+        m_fileName,
+        ownFolder ? m_ofn.lpstrInitialDir : platform::StartFolder(),
+        !m_open && (m_flags & OFN_OVERWRITEPROMPT) != 0,
+        m_filters,
+        m_ofn.nFilterIndex,
+        m_defaultExtension};
     if (platform::FileDialogStandIn* standIn = platform::FileDialogStandIn::Active()) {
         const auto choice = standIn->Answer(request);
         if (!choice) return IDCANCEL;
         m_pathName = choice->path;
         m_ofn.nFilterIndex = choice->filterIndex;
-        platform::Remember(m_pathName);
+        if (!(m_flags & OFN_NOCHANGEDIR)) platform::Remember(m_pathName);
         return IDOK;
     }
     platform::KeepNoSettings();
@@ -135,6 +138,6 @@ int CFileDialog::DoModal() {
     m_pathName = dialog.selectedFiles().constFirst();
     const qsizetype chosen = m_filters.indexOf(dialog.selectedNameFilter());
     if (chosen >= 0) m_ofn.nFilterIndex = UINT(chosen + 1);
-    platform::Remember(m_pathName);
+    if (!(m_flags & OFN_NOCHANGEDIR)) platform::Remember(m_pathName);
     return IDOK;
 }

@@ -13,11 +13,15 @@
 
 constexpr UINT OFN_HIDEREADONLY = 0x0004;
 constexpr UINT OFN_OVERWRITEPROMPT = 0x0002;
+// The choice is not remembered as the folder the next dialog opens in.
+constexpr UINT OFN_NOCHANGEDIR = 0x0008;
 
 // The part of the dialog's settings that callers read and set directly.
 struct OPENFILENAME {
     // 1-based: the file type chosen in the filter, before DoModal and after it.
     UINT nFilterIndex = 1;
+    // The folder the dialog opens in; empty: the one remembered.
+    QString lpstrInitialDir;
 };
 
 class CFileDialog {

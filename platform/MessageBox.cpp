@@ -16,6 +16,8 @@ QMessageBox::Icon MessageBoxIcon(UINT type) {
             return QMessageBox::Critical;
         case MB_ICONINFORMATION:
             return QMessageBox::Information;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
         default:
             return QMessageBox::Warning;  // the exclamation mark
     }
@@ -44,11 +46,20 @@ int MessageBoxRecorder::Record(const QString& text, UINT type) {
 int AfxMessageBox(const QString& text, UINT type, UINT /*helpContext*/) {
     if (platform::MessageBoxRecorder* recorder = platform::MessageBoxRecorder::Active())
         return recorder->Record(text, type);
+    const bool yesNo = (type & 0x0F) == MB_YESNO;
     QMessageBox box(platform::MessageBoxIcon(type), QApplication::applicationName(), text,
-                    QMessageBox::Ok, QApplication::activeWindow());
+                    yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+                    QApplication::activeWindow());
     box.setObjectName(QStringLiteral("AfxMessageBox"));
+    if (yesNo) {
+        const bool second = (type & 0xF00) == MB_DEFBUTTON2;
+        box.setDefaultButton(second ? QMessageBox::No : QMessageBox::Yes);
+        // Escape answers no, as the close box does.
+        box.setEscapeButton(QMessageBox::No);
+    }
     platform::FocusKeeper focus;
-    box.exec();
+    const int answer = box.exec();
     focus.Restore();
-    return IDOK;
+    if (!yesNo) return IDOK;
+    return answer == QMessageBox::Yes ? IDYES : IDNO;
 }

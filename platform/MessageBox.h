@@ -9,6 +9,7 @@
 #include "platform/Constants.h"
 
 // A message box captioned with the program's name. MB_OK alone shows the exclamation icon.
+// MB_YESNO asks, and answers IDYES or IDNO; MB_DEFBUTTON2 makes no the default.
 int AfxMessageBox(const QString& text, UINT type = MB_OK, UINT helpContext = 0);
 
 namespace platform {

@@ -62,6 +62,8 @@ class FilesAndKeyInfoTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<guitest::WorkingFolder> m_folder;
+    // Home is the working folder too, so that the text file dialogs open there.
+    std::unique_ptr<guitest::HomeFolder> m_home;
 
     QString inFolder(const QString& name) const { return m_folder->file(name); }
 
@@ -92,8 +94,12 @@ private slots:
     void init() {
         m_folder = std::make_unique<guitest::WorkingFolder>();
         QVERIFY(m_folder->isValid());
+        m_home = std::make_unique<guitest::HomeFolder>(m_folder->path());
     }
-    void cleanup() { m_folder.reset(); }
+    void cleanup() {
+        m_home.reset();
+        m_folder.reset();
+    }
 
     // 開く reads UTF-8 (with or without a byte order mark) or Shift_JIS into the focused pane,
     // the left one when neither has the focus, as one undoable step; what is no text, or too

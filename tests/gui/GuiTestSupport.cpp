@@ -46,6 +46,14 @@ WorkingFolder::~WorkingFolder() {
     QDir::setCurrent(m_previous);
 }
 
+HomeFolder::HomeFolder(const QString& path) : m_previous(qgetenv("HOME")) {
+    qputenv("HOME", QFile::encodeName(path));
+}
+
+HomeFolder::~HomeFolder() {
+    qputenv("HOME", m_previous);
+}
+
 namespace {
 
 QString DescribeMessage(QMessageBox::Icon icon, const QString& text) {
@@ -59,6 +67,9 @@ QString DescribeMessage(QMessageBox::Icon icon, const QString& text) {
             break;
         case QMessageBox::Information:
             name = QStringLiteral("information");
+            break;
+        case QMessageBox::Question:
+            name = QStringLiteral("question");
             break;
         default:
             break;
@@ -113,6 +124,10 @@ void StandIns::AnswerFileDialog(const QString& name, UINT filterIndex) {
     } else {
         m_files.SetNextFileName(name, filterIndex);
     }
+}
+
+void StandIns::AnswerQuestions(int answer) {
+    m_messages.SetAnswer(answer);
 }
 
 const std::vector<platform::FileDialogRequest>& StandIns::fileDialogs() const {

@@ -41,6 +41,18 @@ private:
     bool m_valid = false;
 };
 
+// HOME set to path for the lifetime of the object: where the text file dialogs open.
+class HomeFolder {
+public:
+    explicit HomeFolder(const QString& path);
+    ~HomeFolder();
+    HomeFolder(const HomeFolder&) = delete;
+    HomeFolder& operator=(const HomeFolder&) = delete;
+
+private:
+    QByteArray m_previous;
+};
+
 // A short name for a window, for lists a test can compare:
 //   "picture 145"  a timed picture window, by its bitmap
 //   "dialog <caption>"  any other window of ours
@@ -63,6 +75,8 @@ public:
     // as it is (an absolute one); an empty name cancels it. A dialog with no answer cancels.
     // filterIndex: the file type picked (1-based); 0 keeps the one the dialog proposed.
     void AnswerFileDialog(const QString& name, UINT filterIndex = 0);
+    // What a message box that asks answers from now on: IDYES or IDNO (the others ignore it).
+    void AnswerQuestions(int answer);
     const std::vector<platform::FileDialogRequest>& fileDialogs() const;
     const std::vector<platform::MessageBoxRecord>& messages() const;
 

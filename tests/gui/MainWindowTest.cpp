@@ -127,8 +127,9 @@ private slots:
         };
         const std::vector<std::pair<QString, std::vector<Item>>> expected{
             {"ﾌｧｲﾙ(&F)",
-             {{"開く(&O)...", 57601},
-              {"名前を付けて保存(&A)...", 57604},
+             {{"開く(&O)...\tCtrl+O", 57601},
+              {"上書き保存(&S)\tCtrl+S", 57603},
+              {"名前を付けて保存(&A)...\tCtrl+Shift+S", 57604},
               {"", 0},
               {"閉じる(&C)", 1}}},
             {"編集(&E)",
@@ -165,8 +166,12 @@ private slots:
                 QCOMPARE(items[i]->data().toInt(), want.id);
                 QVERIFY(items[i]->isEnabled());
                 QVERIFY(!items[i]->isCheckable());
-                // The key names are labels: no accelerator of the menu's own.
-                QVERIFY(items[i]->shortcut().isEmpty());
+                // The Edit menu's key names are labels of the panes' own keys; the File menu's
+                // text file commands are the menu's own shortcuts.
+                const bool ownKey = want.id == ID_FILE_OPEN || want.id == ID_FILE_SAVE ||
+                                    want.id == ID_FILE_SAVE_AS;
+                QCOMPARE(items[i]->shortcut(),
+                         ownKey ? QKeySequence(want.text.section(u'\t', 1)) : QKeySequence());
             }
         }
     }
@@ -216,8 +221,11 @@ private slots:
             << "button" << IDCANCEL << true << none << L << R << C << false << IDCANCEL;
         QTest::newRow("command 2")
             << "command" << IDCANCEL << true << none << L << R << C << false << IDCANCEL;
-        QTest::newRow("Escape") << "Escape" << IDCANCEL << true << none << L << R << C << false
-                                << IDCANCEL;
+        // With text in the panes Escape asks first; closing the question keeps the window.
+        QTest::newRow("Escape")
+            << "Escape" << IDCANCEL << true
+            << QStringList{"message(question): 入力した文字は失われます。終了しますか？"} << L << R
+            << C << false << kLeftOpen;
         QTest::newRow("close box")
             << "close box" << IDCANCEL << true << none << L << R << C << false << IDCANCEL;
         QTest::newRow("window menu Close")

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -381,6 +382,35 @@ private slots:
         // A colour, not a grey, so that it stands apart from black, white or grey text.
         QVERIFY2(mark.hsvSaturationF() >= 0.4, qPrintable(mark.name()));
         QVERIFY(mark != text);
+    }
+
+    // With no key in force a conversion copies the text as it is, so the cipher pane marks
+    // every character (blanks and controls aside, as always); once a key is made, only what
+    // every key leaves as it is.
+    void withoutAKeyEverythingIsMarked() {
+        guitest::WorkingFolder folder;
+        QVERIFY(folder.isValid());
+        guitest::StandIns standIns;
+        CCipherDlg dlg;
+        Ranges withoutKey;
+        Ranges withKey;
+        QString shown;
+        guitest::RunMainWindow(dlg, [&] {
+            guitest::Pane(dlg, IDC_EDIT_LEFT)->setPlainText(kSample);
+            QTest::mouseClick(guitest::Button(dlg, IDC_BUTTON_RIGHT), Qt::LeftButton);
+            QPlainTextEdit* pane = guitest::Pane(dlg, IDC_EDIT_RIGHT);
+            Settle();
+            withoutKey = Marks(pane);
+            shown = pane->toPlainText();
+            guitest::Drive([&] { guitest::MenuAction(dlg, ID_KEY_NEW)->trigger(); });
+            Settle();
+            withKey = Marks(pane);
+        });
+        QCOMPARE(shown, kSample);
+        QCOMPARE(Pieces(kSample, withoutKey),
+                 QStringList({"かなABC", "漢字１２ｶﾀｶﾅ😀。", "東京は晴れ", "２０２６年", "終",
+                              "ＡＢＣと😀😀", "end"}));
+        QCOMPARE(withKey, Runs(kSample));
     }
 };
 

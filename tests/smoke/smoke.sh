@@ -445,8 +445,33 @@ click_left_arrow
 expect_pane left "$work/plain" "after a restart the key in CODE.TBL deciphers the first run's text"
 shot "deciphered-after-restart"
 
+# With text in the panes Escape asks first: Escape again keeps the window, はい ends it.
+await_question() {
+    local until_time question=''
+    until_time=$(deadline 30)
+    until [[ -n $question ]]; do
+        before "$until_time" || fail "Esc with text in the panes asked nothing"
+        sleep 0.1
+        question=$(other_window)
+    done
+    echo "$question"
+}
 xdotool key Escape
-await_exit "Esc"
+question=$(await_question)
+shot "escape-asks"
+xdotool key Escape
+until_time=$(deadline 30)
+while [[ -n $(other_window) ]]; do
+    before "$until_time" || fail "Escape did not answer the question"
+    sleep 0.1
+done
+kill -0 "$app_pid" 2>/dev/null && [[ -n $(main_visible) ]] ||
+    fail "a second Escape ended the program instead of keeping the text"
+log "ok: Esc with text asks, and a second Esc keeps the window"
+xdotool key Escape
+question=$(await_question)
+xdotool key --window "$question" alt+y
+await_exit "Esc answered はい"
 
 # Third run: from the desktop menu, with a fresh home.
 home="$work/home"
@@ -534,6 +559,8 @@ while [[ -n $(other_window) ]]; do
     sleep 0.1
 done
 xdotool key Escape
+question=$(await_question)
+xdotool key --window "$question" alt+y
 await_exit "Esc after the file dialog"
 leftovers=$(cd "$home" && find . -mindepth 1 -path ./.local/share/kakuren -prune -o -type f -print)
 [[ -z $leftovers ]] || fail "the program left files in its home: $leftovers"

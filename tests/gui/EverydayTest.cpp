@@ -1,0 +1,376 @@
+// The first minutes on a real desktop: pasting with nothing on the clipboard, a stray Escape,
+// menus in a large font, where text files go, and the same cipher text as the command line.
+// Each case must also pass under a real X server, where the clipboard has owners.
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+#include "GuiTestSupport.h"
+#include "app/CipherApp.h"
+#include "app/CipherDlg.h"
+
+using guitest::Drive;
+using guitest::MenuAction;
+using guitest::Pane;
+using guitest::RunMainWindow;
+
+namespace {
+
+const QString kAsk = QStringLiteral("message(question): 入力した文字は失われます。終了しますか？");
+
+// Both selections without an owner, as in a new X session or after the copying program ended.
+void ForgetClipboard() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear(QClipboard::Clipboard);
+    if (clipboard->supportsSelection()) clipboard->clear(QClipboard::Selection);
+    QApplication::processEvents();
+}
+
+// Whether the pixels of the menu's items, up to x, are the same once the menu is much wider:
+// a style that elides an item's text draws it differently when the room grows.
+bool ItemsDrawnWhole(QMenu* menu, int x) {
+    const QImage asShown = menu->grab().toImage();
+    menu->setFixedWidth(menu->width() + 400);
+    const QImage wide = menu->grab().toImage();
+    menu->setMinimumWidth(0);
+    menu->setMaximumWidth(QWIDGETSIZE_MAX);
+    const QRect region(0, 0, x, asShown.height());
+    return asShown.copy(region) == wide.copy(region);
+}
+
+}  // namespace
+
+class EverydayTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<guitest::WorkingFolder> m_folder;
+
+private slots:
+    void init() {
+        m_folder = std::make_unique<guitest::WorkingFolder>();
+        QVERIFY(m_folder->isValid());
+    }
+    void cleanup() { m_folder.reset(); }
+
+    // Every way to paste, with nothing on the clipboard to paste: the pane stays as it was and
+    // the program goes on. Qt 6.4's own pane crashed on each of them under X11.
+    void pasteWithNothingToPaste_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Ctrl+V") << "Ctrl+V";
+        QTest::newRow("Shift+Insert") << "Shift+Insert";
+        QTest::newRow("Edit menu") << "menu";
+        QTest::newRow("middle click") << "middle";
+        QTest::newRow("context menu") << "context";
+        QTest::newRow("drop of nothing") << "drop";
+    }
+    void pasteWithNothingToPaste() {
+        QFETCH(QString, how);
+        const QString text = QStringLiteral("かなと漢字");
+        CCipherDlg dlg;
+        QString after;
+        QStringList popups;
+        RunMainWindow(dlg, [&] {
+            QPlainTextEdit* pane = Pane(dlg, IDC_EDIT_LEFT);
+            pane->setPlainText(text);
+            pane->setFocus();
+            ForgetClipboard();
+            if (how == QLatin1String("Ctrl+V")) {
+                QTest::keyClick(pane, Qt::Key_V, Qt::ControlModifier);
+            } else if (how == QLatin1String("Shift+Insert")) {
+                QTest::keyClick(pane, Qt::Key_Insert, Qt::ShiftModifier);
+            } else if (how == QLatin1String("menu")) {
+                popups = Drive([&] { MenuAction(dlg, ID_EDIT_PASTE)->trigger(); });
+            } else if (how == QLatin1String("middle")) {
+                QTest::mouseClick(pane->viewport(), Qt::MiddleButton, {}, QPoint(5, 5));
+            } else if (how == QLatin1String("context")) {
+                // The pane's own menu offers 貼り付け; it is chosen if it is offered at all.
+                popups = Drive(
+                    [&] {
+                        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                                pane->viewport()->mapToGlobal(QPoint(5, 5)));
+                        QApplication::sendEvent(pane->viewport(), &event);
+                    },
+                    [](QWidget*) {});
+                for (QWidget* popup : QApplication::topLevelWidgets()) {
+                    auto* menu = qobject_cast<QMenu*>(popup);
+                    if (menu == nullptr || !menu->isVisible()) continue;
+                    for (QAction* action : menu->actions()) {
+                        if (action->text().contains(QStringLiteral("貼り付け"))) action->trigger();
+                    }
+                    menu->close();
+                }
+            } else {
+                QMimeData nothing;
+                QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &nothing, Qt::LeftButton, {});
+                QApplication::sendEvent(pane->viewport(), &drop);
+            }
+            QApplication::processEvents();
+            after = pane->toPlainText();
+        });
+        QCOMPARE(after, text);
+        QCOMPARE(popups, QStringList());
+    }
+
+    // The guard lets a real paste through, whichever selection it comes from.
+    void pasteStillPastes() {
+        CCipherDlg dlg;
+        QString after;
+        RunMainWindow(dlg, [&] {
+            QPlainTextEdit* pane = Pane(dlg, IDC_EDIT_RIGHT);
+            pane->setFocus();
+            QGuiApplication::clipboard()->setText(QStringLiteral("あい\nう"));
+            QTest::keyClick(pane, Qt::Key_V, Qt::ControlModifier);
+            MenuAction(dlg, ID_EDIT_PASTE)->trigger();
+            after = pane->toPlainText();
+        });
+        QCOMPARE(after, QStringLiteral("あい\nうあい\nう"));
+    }
+
+    // Escape ends the window at once only when there is nothing to lose; otherwise it asks, and
+    // no keeps the text. The explicit commands never ask.
+    void escapeAsksWhenTextWouldBeLost_data() {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<QString>("how");  // Escape, Cancel, close box
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("empty panes") << ""
+                                     << ""
+                                     << "Escape" << 0 << false << true;
+        QTest::newRow("left, no") << "手紙"
+                                  << ""
+                                  << "Escape" << IDNO << true << false;
+        QTest::newRow("left, yes") << "手紙"
+                                   << ""
+                                   << "Escape" << IDYES << true << true;
+        QTest::newRow("right only, no") << ""
+                                        << "あんごう"
+                                        << "Escape" << IDNO << true << false;
+        QTest::newRow("Cancel button") << "手紙"
+                                       << "あ"
+                                       << "Cancel" << 0 << false << true;
+        QTest::newRow("close box") << "手紙"
+                                   << "あ"
+                                   << "close" << 0 << false << true;
+    }
+    void escapeAsksWhenTextWouldBeLost() {
+        QFETCH(QString, left);
+        QFETCH(QString, right);
+        QFETCH(QString, how);
+        QFETCH(int, answer);
+        QFETCH(bool, asks);
+        QFETCH(bool, ends);
+        guitest::StandIns standIns;
+        if (answer != 0) standIns.AnswerQuestions(answer);
+        CCipherDlg dlg;
+        QStringList popups;
+        const int result = RunMainWindow(dlg, [&] {
+            Pane(dlg, IDC_EDIT_LEFT)->setPlainText(left);
+            Pane(dlg, IDC_EDIT_RIGHT)->setPlainText(right);
+            QPlainTextEdit* pane = Pane(dlg, IDC_EDIT_LEFT);
+            pane->setFocus();
+            popups = Drive([&] {
+                if (how == QLatin1String("Escape")) {
+                    QTest::keyClick(pane, Qt::Key_Escape);
+                } else if (how == QLatin1String("Cancel")) {
+                    QTest::mouseClick(guitest::Button(dlg, IDCANCEL), Qt::LeftButton);
+                } else {
+                    dlg.close();
+                }
+            });
+        });
+        QCOMPARE(popups, asks ? QStringList{kAsk} : QStringList());
+        QCOMPARE(result, ends ? IDCANCEL : guitest::kLeftOpen);
+    }
+
+    // The real question: Japanese buttons, いいえ the default, so that Enter or a second stray
+    // Escape keeps the text.
+    void escapeQuestionDefaultsToNo_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    void escapeQuestionDefaultsToNo() {
+        QFETCH(int, key);
+        CCipherDlg dlg;
+        QStringList buttons;
+        QString defaultButton;
+        const int result = RunMainWindow(dlg, [&] {
+            QPlainTextEdit* pane = Pane(dlg, IDC_EDIT_LEFT);
+            pane->setPlainText(QStringLiteral("手紙"));
+            pane->setFocus();
+            Drive([&] { QTest::keyClick(pane, Qt::Key_Escape); },
+                  [&](QWidget* window) {
+                      auto* box = qobject_cast<QMessageBox*>(window);
+                      if (box == nullptr) return guitest::CloseWindow(window);
+                      for (QAbstractButton* button : box->buttons()) buttons << button->text();
+                      if (box->defaultButton() != nullptr)
+                          defaultButton = box->defaultButton()->text();
+                      QTest::keyClick(box, Qt::Key(key));
+                  });
+        });
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"いいえ(&N)", "はい(&Y)"}));
+        QCOMPARE(defaultButton, QStringLiteral("いいえ(&N)"));
+        QCOMPARE(result, guitest::kLeftOpen);
+    }
+
+    // Whatever font the desktop gives its menus, every item is drawn whole.
+    void menusFitTheirItems_data() {
+        QTest::addColumn<int>("points");
+        QTest::newRow("the template's size") << 9;
+        QTest::newRow("large") << 16;
+        QTest::newRow("very large") << 28;
+    }
+    void menusFitTheirItems() {
+        QFETCH(int, points);
+        const QFont before = QApplication::font("QMenu");
+        QApplication::setFont(QFont(QStringLiteral("IPAPGothic"), points), "QMenu");
+        CCipherDlg dlg;
+        QStringList cut;
+        RunMainWindow(dlg, [&] {
+            auto* bar = dlg.findChild<QMenuBar*>();
+            QVERIFY(bar != nullptr);
+            for (QAction* title : bar->actions()) {
+                QMenu* menu = title->menu();
+                menu->popup(dlg.mapToGlobal(QPoint(0, 0)));
+                QVERIFY(QTest::qWaitForWindowExposed(menu));
+                QCOMPARE(menu->font().pointSize(), points);
+                // The key names stand in a column at the right, which moves as the menu widens;
+                // the texts must be whole up to it.
+                const QFontMetrics metrics(menu->font());
+                int keys = 0;
+                for (QAction* item : menu->actions()) {
+                    const QString text = item->text();
+                    if (text.contains(u'\t'))
+                        keys = std::max(keys, metrics.horizontalAdvance(text.section(u'\t', 1)));
+                }
+                const int column = keys > 0 ? keys + 3 * metrics.height() : metrics.height();
+                if (!ItemsDrawnWhole(menu, menu->width() - column)) cut << title->text();
+                menu->close();
+            }
+        });
+        QApplication::setFont(before, "QMenu");
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+    }
+
+    // Text files start in the user's documents (or home), then where a text file was last
+    // chosen; the key dialogs keep the folder of the key, whatever the text dialogs did.
+    void textFilesLiveWithTheDocuments_data() {
+        QTest::addColumn<bool>("documents");
+        QTest::newRow("a Documents folder") << true;
+        QTest::newRow("no Documents folder") << false;
+    }
+    void textFilesLiveWithTheDocuments() {
+        QFETCH(bool, documents);
+        const QDir work(m_folder->path());
+        QVERIFY(work.mkpath(documents ? QStringLiteral("home/Documents") : QStringLiteral("home")));
+        const QString home = work.filePath(QStringLiteral("home"));
+        const QString letters = work.filePath(QStringLiteral("letters"));
+        QVERIFY(work.mkpath(QStringLiteral("letters")));
+        QVERIFY(guitest::WriteFile(letters + QStringLiteral("/memo.txt"), "かな"));
+        const guitest::HomeFolder homeFolder(home);
+        guitest::StandIns standIns;
+        standIns.AnswerFileDialog(QString());                              // 開く: cancelled
+        standIns.AnswerFileDialog(letters + QStringLiteral("/memo.txt"));  // 開く
+        standIns.AnswerFileDialog(QStringLiteral("copy.txt"));  // 名前を付けて保存
+        standIns.AnswerFileDialog(QString());                   // 鍵を保存する
+        CCipherDlg dlg;
+        RunMainWindow(dlg, [&] {
+            Drive([&] {
+                MenuAction(dlg, ID_FILE_OPEN)->trigger();
+                MenuAction(dlg, ID_FILE_OPEN)->trigger();
+                MenuAction(dlg, ID_FILE_SAVE_AS)->trigger();
+                MenuAction(dlg, ID_KEY_SAVE)->trigger();
+            });
+        });
+        QStringList folders;
+        for (const platform::FileDialogRequest& request : standIns.fileDialogs())
+            folders << QDir(request.folder).canonicalPath();
+        const QString first = documents ? home + QStringLiteral("/Documents") : home;
+        QCOMPARE(folders, (QStringList{QDir(first).canonicalPath(), QDir(first).canonicalPath(),
+                                       QDir(letters).canonicalPath(), work.canonicalPath()}));
+        QCOMPARE(guitest::ReadFile(letters + QStringLiteral("/copy.txt")), QByteArray("かな"));
+    }
+
+    // 上書き保存 writes the pane back to its file in the file's own form, without a dialog;
+    // with no file yet it asks for a name. The File menu's keys are real shortcuts.
+    void saveWritesBackInTheSameForm() {
+        const QString path = m_folder->file(QStringLiteral("sjis.txt"));
+        // "かな\r\n漢字" in code page 932 with CR LF line ends.
+        QVERIFY(guitest::WriteFile(path, QByteArray::fromHex("82a982c80d0a8abf8e9a")));
+        const guitest::HomeFolder home(m_folder->path());
+        guitest::StandIns standIns;
+        standIns.AnswerFileDialog(path);
+        standIns.AnswerFileDialog(QStringLiteral("new.txt"));
+        CCipherDlg dlg;
+        QStringList popups;
+        RunMainWindow(dlg, [&] {
+            QPlainTextEdit* left = Pane(dlg, IDC_EDIT_LEFT);
+            QPlainTextEdit* right = Pane(dlg, IDC_EDIT_RIGHT);
+            left->setFocus();
+            popups << Drive([&] { QTest::keyClick(left, Qt::Key_O, Qt::ControlModifier); });
+            left->moveCursor(QTextCursor::End);
+            guitest::TypeText(left, QStringLiteral("\nあ"));
+            popups << Drive([&] { QTest::keyClick(left, Qt::Key_S, Qt::ControlModifier); });
+            right->setFocus();
+            guitest::TypeText(right, QStringLiteral("みぎ"));
+            popups << Drive([&] { QTest::keyClick(right, Qt::Key_S, Qt::ControlModifier); });
+            // Now the right pane has its file too: Ctrl+S asks no more, Ctrl+Shift+S does.
+            popups << Drive([&] { QTest::keyClick(right, Qt::Key_S, Qt::ControlModifier); });
+            popups << Drive([&] {
+                QTest::keyClick(right, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+            });
+        });
+        QCOMPARE(popups, (QStringList{"file open", "file save", "file save"}));
+        QCOMPARE(guitest::ReadFile(path), QByteArray::fromHex("82a982c80d0a8abf8e9a0d0a82a0"));
+        QCOMPARE(guitest::ReadFile(m_folder->file(QStringLiteral("new.txt"))),
+                 QStringLiteral("みぎ").toUtf8());
+    }
+
+    // The window enciphers exactly what the command line enciphers: the characters a text
+    // document would rewrite (a no-break space, the line and paragraph separators, a tab, a
+    // lone CR) come through as they are.
+    void windowAndCommandLineGiveTheSameBytes() {
+        QVERIFY(guitest::WriteFile(QStringLiteral("CODE.TBL"), guitest::NewKeyBytes()));
+        const QString plain = m_folder->file(QStringLiteral("plain.txt"));
+        const QString text =
+            QString::fromUtf8("かな\u00A0カナ ABC\u2028漢字\tです\u2029１２３\rおわり\u00A0");
+        QVERIFY(guitest::WriteFile(plain, text.toUtf8()));
+        const QString cipher = m_folder->file(QStringLiteral("cipher.txt"));
+        guitest::StandIns standIns;
+        standIns.AnswerFileDialog(plain);
+        standIns.AnswerFileDialog(cipher, 1);
+        CCipherDlg dlg;
+        RunMainWindow(dlg, [&] {
+            Pane(dlg, IDC_EDIT_LEFT)->setFocus();
+            Drive([&] { MenuAction(dlg, ID_FILE_OPEN)->trigger(); });
+            QTest::mouseClick(guitest::Button(dlg, IDC_BUTTON_RIGHT), Qt::LeftButton);
+            Pane(dlg, IDC_EDIT_RIGHT)->setFocus();
+            Drive([&] { MenuAction(dlg, ID_FILE_SAVE_AS)->trigger(); });
+        });
+        QProcess cli;
+        cli.start(QStringLiteral(KAKUREN_CLI), {QStringLiteral("encipher"), QStringLiteral("--key"),
+                                                QStringLiteral("CODE.TBL"), plain});
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), 0);
+        const QByteArray expected = cli.readAllStandardOutput();
+        QVERIFY(expected != text.toUtf8());
+        QCOMPARE(guitest::ReadFile(cipher), expected);
+    }
+};
+
+KAKUREN_GUI_TEST_MAIN(EverydayTest)
+#include "EverydayTest.moc"
