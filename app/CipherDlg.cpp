@@ -4,12 +4,14 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/AboutDlg.h"
 #include "app/BusyCursor.h"
 #include "app/PaneText.h"
 #include "app/PassThroughMarker.h"
+#include "platform/PaneZoom.h"
 #include "platform/Resources.h"
 #include "platform/WinApp.h"
 
@@ -63,6 +65,11 @@ BOOL CCipherDlg::OnInitDialog() {
         }
     }
 
+    // A letter needs more than sixteen kanji a line: the window grows, its text zooms.
+    ModifyStyle(0, WS_THICKFRAME | WS_MAXIMIZEBOX);
+    new platform::PaneZoom(*this, {qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_EDIT_LEFT)),
+                                   qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_EDIT_RIGHT))});
+
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
     m_buttonRight.SetIcon(m_hIconRight);
@@ -77,6 +84,24 @@ BOOL CCipherDlg::OnInitDialog() {
     LoadKey(true);
     KeyChanged();
     return true;
+}
+
+// The template's layout, grown: the panes share the added width and take the added height,
+// the arrow buttons stay centred between and beside them, ｷｬﾝｾﾙ and ﾍﾙﾌﾟ keep to the corner.
+void CCipherDlg::OnSize(UINT /*type*/, int cx, int cy) {
+    const QSize base = GetTemplateClientSize();
+    const int dw = std::max(0, cx - base.width());
+    const int dh = std::max(0, cy - base.height());
+    const auto place = [this](int id, int dx, int dy, int growX, int growY) {
+        if (QWidget* control = GetDlgItem(id))
+            control->setGeometry(GetTemplateRect(id).adjusted(dx, dy, dx + growX, dy + growY));
+    };
+    place(IDC_EDIT_LEFT, 0, 0, dw / 2, dh);
+    place(IDC_EDIT_RIGHT, dw / 2, 0, dw - dw / 2, dh);
+    place(IDC_BUTTON_RIGHT, dw / 2, dh / 2, 0, 0);
+    place(IDC_BUTTON_LEFT, dw / 2, dh / 2, 0, 0);
+    place(IDCANCEL, dw, dh, 0, 0);
+    place(ID_HELP, dw, dh, 0, 0);
 }
 
 void CCipherDlg::KeyChanged() {

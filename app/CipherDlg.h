@@ -31,6 +31,7 @@ protected:
     void OnSysCommand(UINT id, long lParam) override;
     void OnDestroy() override;
     BOOL PreTranslateMessage(const QKeyEvent& key) override;
+    void OnSize(UINT type, int cx, int cy) override;
 
 private:
     void ConvertLeftToRight();

@@ -33,6 +33,14 @@ constexpr UINT WM_CLEAR = 0x0303;
 constexpr UINT SC_MINIMIZE = 0xF020;
 constexpr UINT SC_CLOSE = 0xF060;
 
+// Window styles a dialog may take on after its template: a sizing border, a maximise box.
+constexpr UINT WS_MAXIMIZEBOX = 0x00010000;
+constexpr UINT WS_THICKFRAME = 0x00040000;
+
+// OnSize's kinds of change.
+constexpr UINT SIZE_RESTORED = 0;
+constexpr UINT SIZE_MAXIMIZED = 2;
+
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_SEPARATOR = 0x0800;
 

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -53,6 +54,43 @@ QWidget* CDialog::GetDlgItem(int id) const {
         if (GetDlgCtrlID(child) == id) return child;
     }
     return nullptr;
+}
+
+QRect CDialog::GetTemplateRect(int id) const {
+    for (const platform::ControlTemplate& control : m_parts.dialogTemplate.controls) {
+        if (control.id == id) return m_parts.units.ToPixels(control.rect);
+    }
+    return {};
+}
+
+QSize CDialog::GetTemplateClientSize() const {
+    const QRect rect = m_parts.dialogTemplate.rect;
+    return {m_parts.units.X(rect.width()), m_parts.units.Y(rect.height())};
+}
+
+void CDialog::ModifyStyle(UINT remove, UINT add) {
+    if (add & WS_THICKFRAME) {
+        // The template's size is the least that shows every control whole.
+        setMinimumSize(size());
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    if (remove & WS_THICKFRAME) setFixedSize(size());
+    Qt::WindowFlags flags = windowFlags();
+    if (add & WS_MAXIMIZEBOX) flags |= Qt::WindowMaximizeButtonHint;
+    if (remove & WS_MAXIMIZEBOX) flags &= ~Qt::WindowMaximizeButtonHint;
+    if (flags != windowFlags()) setWindowFlags(flags);
+}
+
+void CDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (m_parts.client == nullptr) return;
+    // The menu bar and the client area follow the frame; the controls are the dialog's own
+    // business.
+    const QPoint origin = m_parts.client->pos();
+    const QSize client(width() - 2 * origin.x(), height() - origin.y() - origin.x());
+    m_parts.client->resize(client);
+    if (m_parts.menuBar) m_parts.menuBar->resize(width(), m_parts.menuBar->height());
+    OnSize(isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED, client.width(), client.height());
 }
 
 int CDialog::DoModal() {

@@ -47,6 +47,13 @@ public:
     void SendSysCommand(UINT id);
 
     QWidget* GetDlgItem(int id) const;
+    // Where the template puts control id, in pixels of the client area.
+    QRect GetTemplateRect(int id) const;
+    // The client area's size at the template's size.
+    QSize GetTemplateClientSize() const;
+    // WS_THICKFRAME lets the user resize the window, never below the template's size;
+    // WS_MAXIMIZEBOX adds the maximise box. Called before the window shows.
+    void ModifyStyle(UINT remove, UINT add);
     CMenu* GetSystemMenu(BOOL revert);
     void SetIcon(const QIcon& icon, BOOL bigIcon);
     UINT SetTimer(UINT id, UINT elapse);
@@ -64,6 +71,8 @@ protected:
     virtual void OnCancel();
     virtual void OnTimer(UINT /*idEvent*/) {}
     virtual void OnSysCommand(UINT id, long lParam);
+    // The client area has a new size (a window with a sizing border).
+    virtual void OnSize(UINT /*type*/, int /*cx*/, int /*cy*/) {}
     virtual void OnDestroy();
     // A key on its way to the dialog's own handling (Escape, Enter, F1); true: it was dealt
     // with and goes no further.
@@ -77,6 +86,7 @@ protected:
     }
 
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;

@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <string_view>
@@ -382,6 +383,54 @@ private slots:
         // A colour, not a grey, so that it stands apart from black, white or grey text.
         QVERIFY2(mark.hsvSaturationF() >= 0.4, qPrintable(mark.name()));
         QVERIFY(mark != text);
+    }
+
+    // Ctrl with the wheel, Ctrl++, Ctrl+- and Ctrl+0 zoom both panes' text together, between
+    // half and four times the template's font, and the marks stay in step with the text.
+    void zoomKeepsTheMarksInStep() {
+        guitest::WorkingFolder folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(guitest::WriteFile(QStringLiteral("CODE.TBL"), guitest::NewKeyBytes()));
+        CCipherDlg dlg;
+        QList<qreal> left;
+        QList<qreal> right;
+        QList<bool> inStep;
+        guitest::RunMainWindow(dlg, [&] {
+            QPlainTextEdit* l = guitest::Pane(dlg, IDC_EDIT_LEFT);
+            QPlainTextEdit* r = guitest::Pane(dlg, IDC_EDIT_RIGHT);
+            QString text;
+            for (int line = 0; line < 40; ++line)
+                text += QStringLiteral("%1行目は晴れ ｶﾅ\n").arg(line);
+            r->setPlainText(text);
+            l->setFocus();
+            const auto note = [&] {
+                Settle();
+                left << l->font().pointSizeF();
+                right << r->font().pointSizeF();
+                CheckMarksFollowTheView(r);
+                inStep << !QTest::currentTestFailed();
+            };
+            note();
+            QWheelEvent up(QPointF(5, 5), l->viewport()->mapToGlobal(QPointF(5, 5)), QPoint(),
+                           QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase,
+                           false);
+            QApplication::sendEvent(l->viewport(), &up);
+            note();
+            QTest::keyClick(l, Qt::Key_Plus, Qt::ControlModifier);
+            note();
+            for (int i = 0; i < 20; ++i) QTest::keyClick(r, Qt::Key_Equal, Qt::ControlModifier);
+            note();
+            QTest::keyClick(l, Qt::Key_Minus, Qt::ControlModifier);
+            note();
+            for (int i = 0; i < 20; ++i) QTest::keyClick(l, Qt::Key_Minus, Qt::ControlModifier);
+            note();
+            QTest::keyClick(l, Qt::Key_0, Qt::ControlModifier);
+            note();
+        });
+        const QList<qreal> expected{9, 9.9, 11.25, 36, 27, 4.5, 9};
+        QCOMPARE(left, expected);
+        QCOMPARE(right, expected);
+        QCOMPARE(inStep, QList<bool>(expected.size(), true));
     }
 
     // With no key in force a conversion copies the text as it is, so the cipher pane marks
