@@ -1,5 +1,6 @@
 #include "app/CipherApp.h"
 #include "app/StartOptions.h"
+#include "keyfile/CleanupSignals.h"
 
 CCipherApp theApp;
 
@@ -7,5 +8,8 @@ int main(int argc, char** argv) {
     const StartDecision start = ParseStartOptions(argc, argv);
     if (start.exitStatus) return *start.exitStatus;
     theApp.m_startOptions = start.options;
+    // A save cut short by SIGTERM, SIGINT or SIGHUP leaves nothing beside its file, and the
+    // window then ends as the signal asks.
+    kakuren::InstallCleanupHandlers();
     return AfxWinMain(argc, argv);
 }

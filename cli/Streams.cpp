@@ -68,6 +68,11 @@ bool Output::Open(const std::string& path, const KeyFileFacts& key) {
                 Report(DescribeEnglish(status, m_name));
                 return false;
             }
+            case AtomicFile::Refusal::UnsafeSpecial:
+                Report(m_name +
+                       ": is another user's pipe, socket or device in a folder that everyone may "
+                       "write; the output was not written into it");
+                return false;
             default:
                 return Failed("cannot write", m_file.error());
         }

@@ -5,14 +5,14 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
-#include "cli/Signals.h"
 #include "cli/StandardStreams.h"
 #include "core/Version.h"
+#include "keyfile/CleanupSignals.h"
 
 int main(int argc, char** argv) {
     using namespace kakuren::cli;
     GuardStandardStreams();
-    InstallSignalHandlers();
+    kakuren::InstallCleanupHandlers();
     const std::vector<std::string> args =
         argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
     const auto parsed = ParseCommandLine(args);

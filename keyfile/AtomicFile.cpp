@@ -107,16 +107,31 @@ bool AtomicFile::Open(const std::string& path, const AtomicFileOptions& options)
     if (const int error = ResolveForWriting(path, m_target, unsafeLink))
         return Fail(error, unsafeLink ? Refusal::UnsafeLink : Refusal::None);
     if (m_target.exists && !options.mayReplace) return Fail(EEXIST, Refusal::Exists);
-    if (m_target.exists && (m_target.kernelLink || !S_ISREG(m_target.st.st_mode)))
+    if (m_target.exists && (m_target.kernelLink || !S_ISREG(m_target.st.st_mode))) {
+        if (!MayWriteSpecial()) return Fail(EACCES, Refusal::UnsafeSpecial);
         return OpenDirect();
-    mode_t mode = options.newFileMode;
+    }
+    m_mode = options.newFileMode;
     if (m_target.exists) {
         // The owner's read-only bit is respected even where the folder would let the file be
         // replaced (and for root, whom the file system never refuses).
-        if ((m_target.st.st_mode & S_IWUSR) == 0) return Fail(EACCES, Refusal::ReadOnly);
-        if (options.keepMode) mode = m_target.st.st_mode & 07777;
+        if (options.keepReadOnly && (m_target.st.st_mode & S_IWUSR) == 0)
+            return Fail(EACCES, Refusal::ReadOnly);
+        if (options.keepMode) m_mode = m_target.st.st_mode & 07777;
     }
-    return CreateTemporary(mode);
+    return CreateTemporary();
+}
+
+// Another user may plant a pipe where we mean to write and read what comes out of it; opening
+// an existing name without O_CREAT, the kernel's protected_fifos does not stand guard.
+bool AtomicFile::MayWriteSpecial() const {
+    const bool ours = m_target.st.st_uid == ::geteuid();
+    if (m_options.secret && !ours) return false;
+    if (m_target.kernelLink) return true;  // one of our own descriptors
+    struct stat folder {};
+    if (::fstat(m_target.folder.get(), &folder) != 0) return false;
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !shared || ours || m_target.st.st_uid == folder.st_uid;
 }
 
 bool AtomicFile::OpenDirect() {
@@ -146,7 +161,7 @@ bool AtomicFile::TruncateIfPending() {
     return true;
 }
 
-bool AtomicFile::CreateTemporary(mode_t mode) {
+bool AtomicFile::CreateTemporary() {
     const int folder = m_target.folder.get();
     if (UnnamedFilesAllowed()) {
         const int fd =
@@ -172,7 +187,6 @@ bool AtomicFile::CreateTemporary(mode_t mode) {
         }
         if (m_fd < 0) return Fail(EEXIST);
     }
-    if (::fchmod(m_fd, mode) != 0) return Fail(errno);
     return true;
 }
 
@@ -253,6 +267,8 @@ bool AtomicFile::Commit() {
         m_direct = false;
         return ::close(fd) == 0 || Fail(errno);
     }
+    // Partial content is never readable by others: the mode comes once the content is whole.
+    if (::fchmod(m_fd, m_mode) != 0) return Fail(errno);
     if (::fsync(m_fd) != 0) return Fail(errno);
     if (m_unnamed) {
         const bool linked =

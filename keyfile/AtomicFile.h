@@ -3,7 +3,9 @@
 // so that a write that fails or is killed leaves the old file whole and nothing beside it.
 // Where the file system has no such files, a hidden named file takes its place; the handlers
 // of SIGINT, SIGTERM and SIGHUP remove it with RemoveTemporaryFiles().
-// A target that is no regular file (a pipe, a terminal, a device) is written in place.
+// A target that is no regular file (a pipe, a terminal, a device) is written in place, but not
+// another user's in a sticky folder that everyone may write, and never one of another user's
+// when the content is a secret.
 #pragma once
 
 #include <sys/stat.h>
@@ -21,11 +23,17 @@ struct AtomicFileOptions {
     bool keepMode = true;        // a replaced file keeps its mode; otherwise it gets newFileMode
     bool mayReplace = true;      // false: whatever stands at the name stays, and Commit fails
     bool waitForReader = false;  // a pipe without a reader: wait for one, rather than fail
+    // A key: never into a pipe, socket or device that another user owns, wherever it is.
+    bool secret = false;
+    // false: a file whose owner made it read-only is replaced all the same (the program's own
+    // files, such as the copy of the previous key).
+    bool keepReadOnly = true;
 };
 
 class AtomicFile {
 public:
-    enum class Refusal { None, ReadOnly, UnsafeLink, Exists };
+    // UnsafeSpecial: a pipe, socket or device that the rules above keep us from writing.
+    enum class Refusal { None, ReadOnly, UnsafeLink, UnsafeSpecial, Exists };
 
     AtomicFile() = default;
     ~AtomicFile() { Abort(); }
@@ -43,7 +51,6 @@ public:
 
     int error() const { return m_error; }  // errno of the failure
     Refusal refusal() const { return m_refusal; }
-    bool readOnlyTarget() const { return m_refusal == Refusal::ReadOnly; }
     // What stands at the name now, after links: valid when targetExists().
     bool targetExists() const { return m_target.exists; }
     const struct stat& targetStat() const { return m_target.st; }
@@ -57,9 +64,10 @@ public:
 
 private:
     bool Fail(int error, Refusal refusal = Refusal::None);
+    bool MayWriteSpecial() const;
     bool OpenDirect();
     bool TruncateIfPending();
-    bool CreateTemporary(mode_t mode);
+    bool CreateTemporary();
     bool LinkUnnamed(const std::string& name);
     bool ReplaceWithUnnamed();
     bool CommitNamed();
@@ -77,6 +85,8 @@ private:
     bool m_unnamed = false;
     std::string m_temp;  // the named temporary file in m_target.folder, if any
     int m_slot = -1;     // its place in the list that the signal handlers see
+    // What the new file gets once complete; until then it is the owner's alone.
+    mode_t m_mode = 0600;
 };
 
 }  // namespace kakuren

@@ -160,7 +160,15 @@ AtomicFileOptions KeyFileOptions(bool mayReplace) {
     options.newFileMode = 0600;
     options.keepMode = false;
     options.mayReplace = mayReplace;
+    options.secret = true;
     return options;
+}
+
+KeyFileStatus Refused(const AtomicFile& file, KeyFileStatus::Code code) {
+    KeyFileStatus status = Failure(code, file.error());
+    if (code == KeyFileStatus::Code::UnsafeSpecial)
+        status.fileType = file.targetStat().st_mode & S_IFMT;
+    return status;
 }
 
 KeyFileStatus WriteFailure(const AtomicFile& file) {
@@ -168,37 +176,54 @@ KeyFileStatus WriteFailure(const AtomicFile& file) {
         case AtomicFile::Refusal::ReadOnly:
             return Failure(KeyFileStatus::Code::ReadOnly);
         case AtomicFile::Refusal::UnsafeLink:
-            return Failure(KeyFileStatus::Code::UnsafeLink, file.error());
+            return Refused(file, KeyFileStatus::Code::UnsafeLink);
+        case AtomicFile::Refusal::UnsafeSpecial:
+            return Refused(file, KeyFileStatus::Code::UnsafeSpecial);
         case AtomicFile::Refusal::Exists:
-            return Failure(KeyFileStatus::Code::AlreadyExists, file.error());
+            return Refused(file, KeyFileStatus::Code::AlreadyExists);
         case AtomicFile::Refusal::None:
             break;
     }
     return Failure(KeyFileStatus::Code::WriteFailed, file.error());
 }
 
-// Copies the file that `key` will replace to `backupPath` through a writer of its own.
-// Returns 0 or an errno value.
-int KeepBackup(const AtomicFile& key, const std::string& backupPath) {
+// Copies the file that `key` will replace to `backupPath` through a writer of its own. The copy
+// is the program's own file: one its owner made read-only is replaced all the same.
+KeyFileStatus KeepBackup(const AtomicFile& key, const std::string& backupPath) {
+    const auto failed = [](int error, KeyFileStatus::Code cause = KeyFileStatus::Code::Ok) {
+        KeyFileStatus status = Failure(KeyFileStatus::Code::BackupFailed, error);
+        status.cause = cause;
+        return status;
+    };
     UniqueFd from(key.OpenTargetForReading());
-    if (!from.valid()) return errno;
+    if (!from.valid()) return failed(errno);
     AtomicFile backup;
-    if (!backup.Open(backupPath, KeyFileOptions(true))) return backup.error();
+    AtomicFileOptions options = KeyFileOptions(true);
+    options.keepReadOnly = false;
+    if (!backup.Open(backupPath, options)) {
+        KeyFileStatus status = failed(backup.error(), WriteFailure(backup).code);
+        if (status.cause == KeyFileStatus::Code::UnsafeSpecial)
+            status.fileType = backup.targetStat().st_mode & S_IFMT;
+        if (status.cause == KeyFileStatus::Code::WriteFailed)
+            status.cause = KeyFileStatus::Code::Ok;
+        return status;
+    }
     const struct stat& old = key.targetStat();
     if (backup.targetExists() && backup.targetStat().st_dev == old.st_dev &&
         backup.targetStat().st_ino == old.st_ino)
-        return EINVAL;  // the backup's name leads to the key file itself
+        return failed(EINVAL);  // the backup's name leads to the key file itself
     std::vector<char> buffer(65536);
     for (;;) {
         const ssize_t n = ::read(from.get(), buffer.data(), buffer.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return errno;
+            return failed(errno);
         }
         if (n == 0) break;
-        if (!backup.Write(buffer.data(), static_cast<std::size_t>(n))) return backup.error();
+        if (!backup.Write(buffer.data(), static_cast<std::size_t>(n)))
+            return failed(backup.error());
     }
-    return backup.Commit() ? 0 : backup.error();
+    return backup.Commit() ? KeyFileStatus{} : failed(backup.error());
 }
 
 KeyFileStatus SaveKey(const std::string& path, const CCodeTable& table, bool mayReplace,
@@ -206,8 +231,8 @@ KeyFileStatus SaveKey(const std::string& path, const CCodeTable& table, bool may
     AtomicFile file;
     if (!file.Open(path, KeyFileOptions(mayReplace))) return WriteFailure(file);
     if (keepBackup && file.replaces()) {
-        if (const int error = KeepBackup(file, path + ".bak"))
-            return Failure(KeyFileStatus::Code::BackupFailed, error);
+        const KeyFileStatus kept = KeepBackup(file, path + ".bak");
+        if (!kept.ok()) return kept;
     }
     const KeyBytes bytes = EncodeKey(table);
     if (file.Write(bytes.data(), bytes.size()) && file.Commit()) return {};

@@ -31,8 +31,10 @@ struct KeyFileStatus {
         WriteFailed,     // osError
         NotRegularFile,  // fileType (S_IFMT bits); osError EISDIR for a folder
         UnsafeLink,      // a link that another user put in a shared folder: not followed
+        UnsafeSpecial,   // fileType: another user's pipe, socket or device; not written
         TimedOut,        // seconds: nothing wrote to the pipe
-        BackupFailed,    // osError: the previous file could not be kept; it was not replaced
+        BackupFailed,    // osError, cause: the previous file could not be kept; it was not
+                         // replaced. cause UnsafeLink or UnsafeSpecial says why, if either.
         AlreadyExists,   // CreateKeyFile: something stands at the name; it was left alone
     };
     Code code = Code::Ok;
@@ -44,6 +46,7 @@ struct KeyFileStatus {
     int otherEntry = -1;
     unsigned fileType = 0;
     int seconds = 0;
+    Code cause = Code::Ok;
 
     bool ok() const { return code == Code::Ok; }
 };
@@ -81,15 +84,16 @@ KeyFileStatus ReadKeyFile(const std::string& path, CCodeTable& table, const KeyR
                           KeyFileFacts* facts);
 
 // keepBackup: before an existing file is replaced, it is kept as path + ".bak" (mode 0600, an
-// older backup replaced atomically). A backup that fails leaves the key file untouched.
+// older backup replaced atomically, even one made read-only: it is the program's own copy). A
+// backup that fails leaves the key file untouched.
 struct KeyWriteOptions {
     bool keepBackup = false;
 };
 
 // Atomic: the old file stays whole unless the new one is complete, and a write that is
 // interrupted leaves no other file behind. The file gets mode 0600, new or replaced. A pipe or
-// device is written in place. Links are followed, but not one that another user put in a
-// sticky folder that everyone may write (such as /tmp).
+// device of our own is written in place; another user's never is. Links are followed, but not
+// one that another user put in a sticky folder that everyone may write (such as /tmp).
 KeyFileStatus WriteKeyFile(const std::string& path, const CCodeTable& table,
                            const KeyWriteOptions& options = {});
 

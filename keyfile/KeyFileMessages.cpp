@@ -125,7 +125,17 @@ std::string DescribeEnglish(const KeyFileStatus& s, const std::string& path) {
         case Code::TimedOut:
             return path + ": nothing was written to the pipe within " + std::to_string(s.seconds) +
                    " seconds; gave up";
+        case Code::UnsafeSpecial:
+            return path + ": is " + EnglishKind(s.fileType) +
+                   " that another user owns; a key is never written into it";
         case Code::BackupFailed:
+            if (s.cause == Code::UnsafeLink || s.cause == Code::UnsafeSpecial) {
+                KeyFileStatus why = s;
+                why.code = s.cause;
+                return path +
+                       ": cannot keep the previous file: " + DescribeEnglish(why, path + ".bak") +
+                       "; the key file was not replaced";
+            }
             return path + ": cannot keep the previous file as " + path +
                    ".bak: " + std::strerror(s.osError) + "; the key file was not replaced";
         case Code::AlreadyExists:
@@ -167,10 +177,23 @@ std::string DescribeJapanese(const KeyFileStatus& s, const std::string& path) {
         case Code::TimedOut:
             return file + "から " + std::to_string(s.seconds) +
                    " 秒待っても何も届かないため、読み込みをやめました。";
-        case Code::BackupFailed:
-            return file + "の前の内容を「" + path +
-                   ".bak」に残せなかったため、鍵ファイルを書き換えませんでした。\n" +
-                   JapaneseReason(s.osError);
+        case Code::UnsafeSpecial:
+            return file + "は、ほかのユーザーの" + JapaneseKind(s.fileType) +
+                   "です。\n安全のため、書き込みませんでした。";
+        case Code::BackupFailed: {
+            const std::string backup = "「" + path + ".bak」";
+            std::string reason = JapaneseReason(s.osError);
+            if (s.cause == Code::UnsafeLink)
+                reason =
+                    backup +
+                    "は、だれでも書き込めるフォルダーにある、ほかのユーザーのシンボリックリンク"
+                    "です。安全のため、リンクをたどりませんでした。";
+            if (s.cause == Code::UnsafeSpecial)
+                reason = backup + "は、ほかのユーザーの" + JapaneseKind(s.fileType) +
+                         "です。安全のため、書き込みませんでした。";
+            return file + "の前の内容を" + backup +
+                   "に残せなかったため、鍵ファイルを書き換えませんでした。\n" + reason;
+        }
         case Code::AlreadyExists:
             return file + "はすでにあるため、書き換えませんでした。";
     }

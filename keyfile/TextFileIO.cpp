@@ -77,6 +77,11 @@ TextFileStatus WriteFailure(const AtomicFile& file) {
             return Failure(TextFileStatus::Code::ReadOnly);
         case AtomicFile::Refusal::UnsafeLink:
             return Failure(TextFileStatus::Code::UnsafeLink, file.error());
+        case AtomicFile::Refusal::UnsafeSpecial: {
+            TextFileStatus status = Failure(TextFileStatus::Code::UnsafeSpecial, file.error());
+            status.fileType = file.targetStat().st_mode & S_IFMT;
+            return status;
+        }
         case AtomicFile::Refusal::Exists:
         case AtomicFile::Refusal::None:
             break;
@@ -159,6 +164,9 @@ std::string DescribeJapanese(const TextFileStatus& s, const std::string& path) {
             return file +
                    "は、だれでも書き込めるフォルダーにある、ほかのユーザーのシンボリックリンクを"
                    "通っています。\n安全のため、リンクをたどりませんでした。";
+        case Code::UnsafeSpecial:
+            return file + "は、だれでも書き込めるフォルダーにある、ほかのユーザーの" +
+                   JapaneseKind(s.fileType) + "です。\n安全のため、書き込みませんでした。";
         case Code::WriteFailed:
             return file + "に書き込めません。\n" + JapaneseReason(s.osError);
         case Code::NotText:

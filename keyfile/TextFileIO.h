@@ -21,6 +21,7 @@ struct TextFileStatus {
         TooLarge,        // limit: the largest size allowed, in bytes
         ReadOnly,        // the target exists and its owner made it read-only; it was kept
         UnsafeLink,      // another user's link in a folder that everyone may write
+        UnsafeSpecial,   // fileType: another user's pipe, socket or device in such a folder
         WriteFailed,     // osError: ENOSPC, EROFS, ENXIO (a pipe nobody reads), ...
         // Set by the window from the codec's answers, so that all messages come from one place:
         NotText,      // no UTF-8 and no code page 932, or a NUL byte

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +22,8 @@
 #include <vector>
 
 #include "core/CodeTable.h"
+#include "keyfile/AtomicFile.h"
+#include "keyfile/CleanupSignals.h"
 #include "keyfile/KeyFile.h"
 #include "tests/support/TestSupport.h"
 
@@ -49,6 +53,14 @@ mode_t ModeOf(const fs::path& path) {
 void PlantLink(const std::string& target, const fs::path& link, uid_t owner) {
     fs::create_symlink(target, link);
     ASSERT_EQ(::lchown(link.c_str(), owner, static_cast<gid_t>(-1)), 0) << std::strerror(errno);
+}
+
+// A named pipe owned by `owner`, open to everyone's writes, as another user would plant it to
+// read what comes out.
+void PlantFifo(const fs::path& fifo, uid_t owner) {
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0622), 0) << std::strerror(errno);
+    ::chmod(fifo.c_str(), 0622);
+    ASSERT_EQ(::chown(fifo.c_str(), owner, static_cast<gid_t>(-1)), 0) << std::strerror(errno);
 }
 
 // Leftovers of a write: any hidden temporary file, anywhere below `folder`.
@@ -215,16 +227,42 @@ TEST_F(KeyFileSafety, WriterTargets) {
              EXPECT_EQ(ReadAll(d / "keys/new.tbl"), key);
              EXPECT_EQ(ModeOf(d / "keys/new.tbl"), 0600u);
          }},
-        {"a device behind a link is written in place", false,
+        // A key goes into no device but the user's own: /dev/null is root's.
+        {"a device behind a link is written in place, if it is ours", false,
          [&](const fs::path& d, const std::string&) {
              fs::create_symlink("/dev/null", d / "CODE.TBL");
              return (d / "CODE.TBL").string();
          },
-         Code::Ok, 0,
+         Root() ? Code::Ok : Code::UnsafeSpecial, Root() ? 0 : EACCES,
          [](const fs::path& d, const std::string&, const std::string&) {
              EXPECT_TRUE(fs::is_symlink(d / "CODE.TBL"));
              EXPECT_TRUE(fs::is_character_file("/dev/null"));
          }},
+        {"another user's named pipe in a shared folder receives nothing", true,
+         [&](const fs::path& d, const std::string&) {
+             PlantFifo(d / "shared/CODE.TBL", kOtherUser);
+             return (d / "shared/CODE.TBL").string();
+         },
+         Code::UnsafeSpecial, EACCES,
+         [](const fs::path& d, const std::string&, const std::string&) {
+             EXPECT_TRUE(fs::is_fifo(d / "shared/CODE.TBL"));
+         }},
+        {"another user's named pipe anywhere receives no key", true,
+         [&](const fs::path& d, const std::string&) {
+             PlantFifo(d / "CODE.TBL", kOtherUser);
+             return (d / "CODE.TBL").string();
+         },
+         Code::UnsafeSpecial, EACCES,
+         [](const fs::path& d, const std::string&, const std::string&) {
+             EXPECT_TRUE(fs::is_fifo(d / "CODE.TBL"));
+         }},
+        {"another user's pipe behind our own link receives no key", true,
+         [&](const fs::path& d, const std::string&) {
+             PlantFifo(d / "theirs.fifo", kOtherUser);
+             fs::create_symlink(d / "theirs.fifo", d / "shared/CODE.TBL");
+             return (d / "shared/CODE.TBL").string();
+         },
+         Code::UnsafeSpecial, EACCES, nullptr},
         {"a named pipe that nobody reads fails at once", false,
          [&](const fs::path& d, const std::string&) {
              EXPECT_EQ(::mkfifo((d / "CODE.TBL").c_str(), 0600), 0);
@@ -289,6 +327,49 @@ TEST_F(KeyFileSafety, WriterTargets) {
                           std::string::npos);
             }
         }
+    }
+}
+
+// Where the file system has no unnamed files, a save cut short by a signal leaves no named
+// temporary file, in either program (both install these handlers); while it is written, that
+// file is the owner's alone, whatever mode the finished file will have.
+TEST_F(KeyFileSafety, ASignalDuringAWriteLeavesNothingBehind) {
+    const TempMode named(true);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        const fs::path dir = CaseFolder(std::string("signal") + std::to_string(sig));
+        WriteAll(dir / "letter.txt", "the old text", 0644);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            kakuren::InstallCleanupHandlers();
+            AtomicFileOptions options;
+            options.newFileMode = 0644;
+            AtomicFile file;
+            const bool open = file.Open((dir / "letter.txt").string(), options) &&
+                              file.Write("half of the new", 15);
+            const char state = open ? 'w' : 'f';
+            (void)!::write(ready[1], &state, 1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char state = 0;
+        ASSERT_EQ(::read(ready[0], &state, 1), 1);
+        ::close(ready[0]);
+        ASSERT_EQ(state, 'w');
+        const std::vector<std::string> during = Leftovers(dir);
+        ASSERT_EQ(during.size(), 1u);
+        EXPECT_EQ(ModeOf(during[0]), 0600u) << "half a text is nobody else's to read";
+        ::kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
+        EXPECT_EQ(ReadAll(dir / "letter.txt"), "the old text");
+        EXPECT_EQ(ModeOf(dir / "letter.txt"), 0644u);
     }
 }
 
@@ -361,8 +442,14 @@ TEST_F(KeyFileSafety, BackupKeepsThePreviousFilePrivately) {
     EXPECT_EQ(ReadAll(bak), KeyText(m_key)) << "the older backup is replaced";
     EXPECT_EQ(ReadAll(path), KeyText(third));
 
+    // The copy is the program's own: made read-only, it is still replaced.
+    ::chmod(bak.c_str(), 0400);
+    ASSERT_TRUE(WriteKeyFile(path, m_key, keep).ok());
+    EXPECT_EQ(ReadAll(bak), KeyText(third));
+    EXPECT_EQ(ModeOf(bak), 0600u);
+
     ASSERT_TRUE(WriteKeyFile(path, m_old).ok());
-    EXPECT_EQ(ReadAll(bak), KeyText(m_key)) << "no backup unless asked";
+    EXPECT_EQ(ReadAll(bak), KeyText(third)) << "no backup unless asked";
     EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
 }
 
@@ -380,6 +467,8 @@ TEST_F(KeyFileSafety, AFailedBackupLeavesTheKeyFileUntouched) {
              WriteAll(dir / "victim.txt", "notes");
              PlantLink((dir / "victim.txt").string(), bak, kOtherUser);
          }},
+        {"the backup's name is another user's named pipe", true,
+         [](const fs::path&, const std::string& bak) { PlantFifo(bak, kOtherUser); }},
         {"the backup's name leads to the key file", false,
          [](const fs::path&, const std::string& bak) { fs::create_symlink("CODE.TBL", bak); }},
     };
@@ -403,6 +492,12 @@ TEST_F(KeyFileSafety, AFailedBackupLeavesTheKeyFileUntouched) {
         EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
         EXPECT_NE(DescribeEnglish(status, path).find(path + ".bak"), std::string::npos);
         EXPECT_NE(DescribeJapanese(status, path).find("「" + path + ".bak」"), std::string::npos);
+        if (fs::is_fifo(path + ".bak")) {
+            EXPECT_EQ(status.cause, Code::UnsafeSpecial);
+            EXPECT_NE(DescribeJapanese(status, path).find("ほかのユーザーの名前付きパイプ"),
+                      std::string::npos)
+                << DescribeJapanese(status, path);
+        }
     }
 }
 

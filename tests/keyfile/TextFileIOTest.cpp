@@ -234,6 +234,20 @@ TEST_F(TextFileIO, WriteRefusals) {
     EXPECT_EQ(Names(), expected) << "nothing left beside the files";
 }
 
+// Another user's pipe in a folder that everyone may write would hand them the text.
+TEST_F(TextFileIO, AnotherUsersPipeInASharedFolderGetsNoText) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting a pipe as another user needs root";
+    fs::create_directory(m_dir / "shared");
+    ::chmod((m_dir / "shared").c_str(), 01777);
+    ASSERT_EQ(::mkfifo((m_dir / "shared/out.txt").c_str(), 0622), 0);
+    ASSERT_EQ(::chown((m_dir / "shared/out.txt").c_str(), 65534, static_cast<gid_t>(-1)), 0);
+    const TextFileStatus planted =
+        WriteTextFileBytes((m_dir / "shared/out.txt").string(), "the plain text");
+    EXPECT_EQ(planted.code, Code::UnsafeSpecial);
+    EXPECT_NE(DescribeJapanese(planted, "out.txt").find("ほかのユーザーの名前付きパイプ"),
+              std::string::npos);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Messages
 

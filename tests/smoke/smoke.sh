@@ -365,6 +365,14 @@ printf '%s\n%s' 'こんにちは、カクレン１号！ Hello, World 42 #$%&' \
 # First run: no key.
 start_program "$folder"
 await_start 1st
+
+# SIGHUP, SIGINT and SIGTERM are caught (bits 0, 1 and 14 of SigCgt: signal N is bit N-1), so
+# that a save they cut short leaves no temporary file before the window ends.
+caught=$(awk '/^SigCgt:/ { print $2 }' "/proc/$app_pid/status")
+(( (16#$caught & 0x4003) == 0x4003 )) ||
+    fail "the window does not catch SIGHUP, SIGINT and SIGTERM ($caught)"
+log "ok: the window catches SIGHUP, SIGINT and SIGTERM"
+
 # The left pane has the focus from the start: type without clicking, the pointer only over
 # the window so that a focus that follows it cannot mislead.
 xdotool mousemove --window "$main_win" $((win_w / 2)) 5

@@ -1,10 +1,10 @@
-#include "cli/Signals.h"
+#include "keyfile/CleanupSignals.h"
 
 #include <signal.h>
 
 #include "keyfile/AtomicFile.h"
 
-namespace kakuren::cli {
+namespace kakuren {
 
 namespace {
 
@@ -16,7 +16,7 @@ extern "C" void RemoveTempAndDie(int signal) {
 
 }  // namespace
 
-void InstallSignalHandlers() {
+void InstallCleanupHandlers() {
     ::signal(SIGXFSZ, SIG_IGN);
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction old {};
@@ -29,4 +29,4 @@ void InstallSignalHandlers() {
     }
 }
 
-}  // namespace kakuren::cli
+}  // namespace kakuren

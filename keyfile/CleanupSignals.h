@@ -1,11 +1,12 @@
-// kakuren-cli's signal handling: an interrupted write leaves no named temporary file behind.
+// The signal handling both programs share: an interrupted write leaves no named temporary file
+// behind, whichever program was writing.
 #pragma once
 
-namespace kakuren::cli {
+namespace kakuren {
 
 // SIGINT, SIGTERM and SIGHUP remove the named temporary files in progress, then end the
 // program as the signal would have; ones that were ignored at start (nohup) stay ignored.
 // SIGXFSZ is ignored, so that an over-size write fails with EFBIG and is reported.
-void InstallSignalHandlers();
+void InstallCleanupHandlers();
 
-}  // namespace kakuren::cli
+}  // namespace kakuren
