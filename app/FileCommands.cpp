@@ -117,6 +117,14 @@ void CCipherDlg::OnFileSaveAs() {
 bool CCipherDlg::SaveIntoFile(int paneId, const std::string& path,
                               kakuren::TextFileEncoding encoding) {
     PaneFileForm& form = PaneForm(paneId);
+    // The file dialog of a desktop start opens where CODE.TBL lives; a text saved over it
+    // would end the key.
+    const kakuren::TextFileStatus notAKey =
+        kakuren::CheckNotAKey(path, {m_keyFilePath, m_defaultKeyPath});
+    if (!notAKey.ok()) {
+        ReportTextFile(notAKey, path);
+        return false;
+    }
     UpdateData(true);
     QString text = PaneString(paneId);
     const BusyCursor busy(text.size() > kBusyCharacters);

@@ -131,6 +131,25 @@ TextFileBytes ReadTextFileBytes(const std::string& path, std::size_t maxBytes) {
     return result;
 }
 
+TextFileStatus CheckNotAKey(const std::string& path, const std::vector<std::string>& keyFiles) {
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return {};
+    TextFileStatus status;
+    status.code = TextFileStatus::Code::HoldsKey;
+    for (const std::string& key : keyFiles) {
+        struct stat st {};
+        if (!key.empty() && ::stat(key.c_str(), &st) == 0 && st.st_dev == target.st_dev &&
+            st.st_ino == target.st_ino) {
+            status.keyInForce = true;
+            return status;
+        }
+    }
+    CCodeTable table;
+    if (ReadKeyFile(path, table, KeyReadMode::RegularFileOnly).ok() && table.HasKey())
+        return status;
+    return {};
+}
+
 TextFileStatus WriteTextFileBytes(const std::string& path, const std::string& bytes) {
     AtomicFileOptions options;
     options.newFileMode = 0666 & ~CurrentUmask();
@@ -169,6 +188,12 @@ std::string DescribeJapanese(const TextFileStatus& s, const std::string& path) {
                    JapaneseKind(s.fileType) + "です。\n安全のため、書き込みませんでした。";
         case Code::WriteFailed:
             return file + "に書き込めません。\n" + JapaneseReason(s.osError);
+        case Code::HoldsKey:
+            return file +
+                   (s.keyInForce ? "には、いま使っている鍵が入っています。"
+                                 : "は鍵ファイルです。") +
+                   "\n文章で上書きすると鍵が失われるため、保存しませんでした。別の名前で保存して"
+                   "ください。";
         case Code::NotText:
             return file +
                    "はテキストファイルではないため、開けませんでした。\n開けるのは UTF-8 "

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace kakuren {
 
@@ -23,6 +24,7 @@ struct TextFileStatus {
         UnsafeLink,      // another user's link in a folder that everyone may write
         UnsafeSpecial,   // fileType: another user's pipe, socket or device in such a folder
         WriteFailed,     // osError: ENOSPC, EROFS, ENXIO (a pipe nobody reads), ...
+        HoldsKey,        // the target is a key file (inKeyInForce: the key in force's); kept
         // Set by the window from the codec's answers, so that all messages come from one place:
         NotText,      // no UTF-8 and no code page 932, or a NUL byte
         Unencodable,  // character: code page 932 cannot carry it
@@ -32,6 +34,7 @@ struct TextFileStatus {
     unsigned fileType = 0;
     std::size_t limit = 0;
     std::string character;  // Unencodable: as CharacterName (codec/TextFile.h) shows it
+    bool keyInForce = false;
 
     bool ok() const { return code == Code::Ok; }
 };
@@ -50,6 +53,10 @@ TextFileBytes ReadTextFileBytes(const std::string& path, std::size_t maxBytes = 
 // new one is complete, links are followed as AtomicFile follows them, and a pipe or device is
 // written in place. A new file gets mode 0666 less the umask; a replaced one keeps its mode.
 TextFileStatus WriteTextFileBytes(const std::string& path, const std::string& bytes);
+
+// Whether writing a text to path would destroy a key: it is one of keyFiles (the same file
+// however it is reached), or any file that reads as a key file. HoldsKey, or Ok.
+TextFileStatus CheckNotAKey(const std::string& path, const std::vector<std::string>& keyFiles);
 
 // The status as a message box says it, naming the file 「…」.
 std::string DescribeJapanese(const TextFileStatus& status, const std::string& path);

@@ -1,5 +1,7 @@
 #include "platform/FileDialog.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -8,6 +10,7 @@
 
 #include "platform/FileNames.h"
 #include "platform/FocusKeeper.h"
+#include "platform/MessageBox.h"
 
 namespace platform {
 
@@ -20,6 +23,32 @@ QString g_lastFolder;
 QString StartFolder() {
     if (!g_lastFolder.isEmpty() && QFileInfo(g_lastFolder).isDir()) return g_lastFolder;
     return CurrentFolder();
+}
+
+bool Exists(const QString& path) {
+    struct stat st {};
+    return ::lstat(FileNameBytes(path).c_str(), &st) == 0;
+}
+
+// Qt's dialog adds the default extension to any name typed without one, so that README could
+// not be replaced and /dev/full became /dev/full.txt. It is added here instead, and only where
+// the user picked a type of file, typed a name without a dot, and no file has that name.
+QString WithExtension(const QString& path, const QString& extension, const QString& filter) {
+    if (extension.isEmpty() || filter.contains(QLatin1String("(*)"))) return path;
+    if (QFileInfo(path).fileName().contains(QLatin1Char('.')) || Exists(path)) return path;
+    return path + QLatin1Char('.') + extension;
+}
+
+// Qt asks before it returns a name that it sees on disk. It cannot see one whose name is not
+// UTF-8 (it comes back with U+FFFD), nor the name the extension made: those are asked here.
+bool MayReplace(const QString& chosen, const QString& path) {
+    if (!Exists(path)) return true;
+    const bool qtAsked = path == chosen && QFileInfo::exists(chosen) &&
+                         !chosen.contains(QChar::ReplacementCharacter);
+    if (qtAsked) return true;
+    const QString text = QStringLiteral("「%1」は既にあります。\n置き換えますか？")
+                             .arg(DisplayName(FileNameBytes(path)));
+    return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 void Remember(const QString& path) {
@@ -71,10 +100,8 @@ std::optional<FileDialogStandIn::Choice> FileDialogStandIn::Answer(
     if (!answer) return std::nullopt;
     QString name = answer->first;
     // As Qt's dialog does with a name typed without an extension.
-    if (!request.defaultExtension.isEmpty() && QFileInfo(name).suffix().isEmpty())
-        name += QLatin1Char('.') + request.defaultExtension;
-    return Choice{QDir(request.folder).filePath(name),
-                  answer->second != 0 ? answer->second : request.filterIndex};
+    const UINT index = answer->second != 0 ? answer->second : request.filterIndex;
+    return Choice{QDir(request.folder).filePath(name), index};
 }
 
 }  // namespace platform
@@ -90,6 +117,11 @@ CFileDialog::CFileDialog(BOOL openFileDialog, const QString& defaultExtension,
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         if (!parts[i].isEmpty()) m_filters << parts[i];
     }
+}
+
+QString CFileDialog::SavedName(const QString& chosen) const {
+    const QString filter = m_filters.value(qsizetype(m_ofn.nFilterIndex) - 1);
+    return platform::WithExtension(chosen, m_defaultExtension, filter);
 }
 
 int CFileDialog::DoModal() {
@@ -111,8 +143,10 @@ int CFileDialog::DoModal() {
     if (platform::FileDialogStandIn* standIn = platform::FileDialogStandIn::Active()) {
         const auto choice = standIn->Answer(request);
         if (!choice) return IDCANCEL;
-        m_pathName = choice->path;
         m_ofn.nFilterIndex = choice->filterIndex;
+        m_pathName = m_open ? choice->path : SavedName(choice->path);
+        if (!m_open && request.confirmOverwrite && !platform::MayReplace(choice->path, m_pathName))
+            return IDCANCEL;
         if (!(m_flags & OFN_NOCHANGEDIR)) platform::Remember(m_pathName);
         return IDOK;
     }
@@ -129,15 +163,24 @@ int CFileDialog::DoModal() {
         dialog.setNameFilters(m_filters);
         dialog.selectNameFilter(m_filters[qsizetype(m_ofn.nFilterIndex) - 1]);
     }
-    dialog.setDefaultSuffix(m_defaultExtension);
     dialog.selectFile(m_fileName);
     platform::FocusKeeper focus;
-    const int result = dialog.exec();
+    // A name the user declines to replace takes them back to the dialog, as Qt's own question
+    // does.
+    for (;;) {
+        const int result = dialog.exec();
+        if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            focus.Restore();
+            return IDCANCEL;
+        }
+        const qsizetype chosen = m_filters.indexOf(dialog.selectedNameFilter());
+        if (chosen >= 0) m_ofn.nFilterIndex = UINT(chosen + 1);
+        const QString selected = dialog.selectedFiles().constFirst();
+        m_pathName = m_open ? selected : SavedName(selected);
+        if (m_open || !request.confirmOverwrite || platform::MayReplace(selected, m_pathName))
+            break;
+    }
     focus.Restore();
-    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
-    m_pathName = dialog.selectedFiles().constFirst();
-    const qsizetype chosen = m_filters.indexOf(dialog.selectedNameFilter());
-    if (chosen >= 0) m_ofn.nFilterIndex = UINT(chosen + 1);
     if (!(m_flags & OFN_NOCHANGEDIR)) platform::Remember(m_pathName);
     return IDOK;
 }

@@ -26,7 +26,9 @@ struct OPENFILENAME {
 
 class CFileDialog {
 public:
-    // defaultExtension (no dot), if any, is added to a name typed without one. filter: pairs
+    // defaultExtension (no dot), if any, is added by a save to a name typed without a dot that
+    // names no file, when a type of file other than all files is chosen. A save asks before
+    // it replaces a file, even one whose name is not UTF-8. filter: pairs
     // of a description and its patterns, each followed by "|", the whole ended by "||"
     // ("テキスト (*.txt)|*.txt|すべて (*)|*||"); empty for none. The initial folder is the one a
     // file was last chosen in during this run, at first the working folder; choosing a file
@@ -40,6 +42,9 @@ public:
     OPENFILENAME m_ofn;
 
 private:
+    // The name a save writes: the chosen one, with the default extension where it belongs.
+    QString SavedName(const QString& chosen) const;
+
     bool m_open;
     QString m_defaultExtension;
     QString m_fileName;

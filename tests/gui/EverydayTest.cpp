@@ -1,6 +1,8 @@
 // The first minutes on a real desktop: pasting with nothing on the clipboard, a stray Escape,
 // menus in a large font, where text files go, and the same cipher text as the command line.
 // Each case must also pass under a real X server, where the clipboard has owners.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -14,7 +16,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "GuiTestSupport.h"
 #include "app/CipherApp.h"
@@ -338,6 +344,122 @@ private slots:
         QCOMPARE(guitest::ReadFile(path), QByteArray::fromHex("82a982c80d0a8abf8e9a0d0a82a0"));
         QCOMPARE(guitest::ReadFile(m_folder->file(QStringLiteral("new.txt"))),
                  QStringLiteral("みぎ").toUtf8());
+    }
+
+    // The type of file adds ".txt" only to a new name typed without a dot; a save asks before
+    // it replaces any file, even one whose name is not UTF-8 (which Qt's own question misses).
+    void saveNamesAndQuestions_data() {
+        QTest::addColumn<QByteArray>("existing");  // a file there before, or none
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<uint>("filterIndex");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QByteArray>("written");  // where the text lands; empty: nowhere
+        QTest::addColumn<bool>("asked");
+        const QString undecodable = QFile::decodeName("\xff.txt");
+        QTest::newRow("an existing name without a dot")
+            << QByteArray("README") << "README" << 1u << 0 << QByteArray("README") << false;
+        QTest::newRow("a new name gets .txt")
+            << QByteArray() << "letter" << 1u << 0 << QByteArray("letter.txt") << false;
+        QTest::newRow("all files adds nothing")
+            << QByteArray() << "letter" << 3u << 0 << QByteArray("letter") << false;
+        QTest::newRow("the .txt name exists, no")
+            << QByteArray("memo.txt") << "memo" << 1u << IDNO << QByteArray() << true;
+        QTest::newRow("the .txt name exists, yes")
+            << QByteArray("memo.txt") << "memo" << 1u << IDYES << QByteArray("memo.txt") << true;
+        QTest::newRow("a name that is not UTF-8, no")
+            << QByteArray("\xff.txt") << undecodable << 1u << IDNO << QByteArray() << true;
+        QTest::newRow("a name that is not UTF-8, yes")
+            << QByteArray("\xff.txt") << undecodable << 1u << IDYES << QByteArray("\xff.txt")
+            << true;
+    }
+    void saveNamesAndQuestions() {
+        QFETCH(QByteArray, existing);
+        QFETCH(QString, typed);
+        QFETCH(uint, filterIndex);
+        QFETCH(int, answer);
+        QFETCH(QByteArray, written);
+        QFETCH(bool, asked);
+        const QByteArray before("what was there");
+        const std::string folder = QFile::encodeName(m_folder->path()).toStdString() + "/";
+        if (!existing.isEmpty()) {
+            FILE* f = std::fopen((folder + existing.toStdString()).c_str(), "w");
+            QVERIFY(f != nullptr);
+            std::fputs(before.constData(), f);
+            std::fclose(f);
+        }
+        const guitest::HomeFolder home(m_folder->path());
+        guitest::StandIns standIns;
+        if (answer != 0) standIns.AnswerQuestions(answer);
+        standIns.AnswerFileDialog(typed, filterIndex);
+        CCipherDlg dlg;
+        QStringList popups;
+        RunMainWindow(dlg, [&] {
+            QPlainTextEdit* pane = Pane(dlg, IDC_EDIT_LEFT);
+            pane->setPlainText(QStringLiteral("手紙"));
+            pane->setFocus();
+            popups = Drive([&] { MenuAction(dlg, ID_FILE_SAVE_AS)->trigger(); });
+        });
+        QCOMPARE(popups.size(), asked ? 2 : 1);
+        if (asked)
+            QVERIFY2(popups[1].contains(QStringLiteral("置き換えますか")), qPrintable(popups[1]));
+        const auto read = [&](const QByteArray& name) {
+            FILE* f = std::fopen((folder + name.toStdString()).c_str(), "r");
+            if (f == nullptr) return QByteArray("<none>");
+            char buffer[256];
+            const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+            std::fclose(f);
+            return QByteArray(buffer, qsizetype(n));
+        };
+        if (!written.isEmpty()) QCOMPARE(read(written), QStringLiteral("手紙").toUtf8());
+        if (!existing.isEmpty() && existing != written) QCOMPARE(read(existing), before);
+        // Nothing else was made; the names are read as bytes, which Qt cannot do for all.
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.insert(entry.path().filename().string());
+        std::set<std::string> expected;
+        if (!existing.isEmpty()) expected.insert(existing.toStdString());
+        if (!written.isEmpty()) expected.insert(written.toStdString());
+        for (const std::string& name : names) std::filesystem::remove(folder + name);
+        QVERIFY(names == expected);
+    }
+
+    // No save puts a text where a key is: the key in force however its file is reached, or any
+    // other key file. The key and the pane stay as they were.
+    void savingOverAKeyIsRefused_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("inForce");
+        QTest::newRow("CODE.TBL itself") << "CODE.TBL" << true;
+        QTest::newRow("a hard link to it") << "hard.txt" << true;
+        QTest::newRow("a symbolic link to it") << "soft.txt" << true;
+        QTest::newRow("another key file") << "other.tbl" << false;
+    }
+    void savingOverAKeyIsRefused() {
+        QFETCH(QString, target);
+        QFETCH(bool, inForce);
+        const QByteArray key = guitest::NewKeyBytes();
+        const QByteArray other = guitest::NewKeyBytes();
+        QVERIFY(guitest::WriteFile(QStringLiteral("CODE.TBL"), key));
+        QVERIFY(guitest::WriteFile(QStringLiteral("other.tbl"), other));
+        QVERIFY(QFile::link(QStringLiteral("CODE.TBL"), QStringLiteral("soft.txt")));
+        QVERIFY(::link("CODE.TBL", "hard.txt") == 0);
+        const guitest::HomeFolder home(m_folder->path());
+        guitest::StandIns standIns;
+        standIns.AnswerFileDialog(m_folder->file(target));
+        CCipherDlg dlg;
+        QStringList popups;
+        RunMainWindow(dlg, [&] {
+            QPlainTextEdit* pane = Pane(dlg, IDC_EDIT_LEFT);
+            pane->setPlainText(QStringLiteral("手紙"));
+            pane->setFocus();
+            popups = Drive([&] { MenuAction(dlg, ID_FILE_SAVE_AS)->trigger(); });
+        });
+        QCOMPARE(popups.size(), 2);
+        QVERIFY2(popups[1].startsWith(QStringLiteral("message(critical): ")) &&
+                     popups[1].contains(inForce ? QStringLiteral("いま使っている鍵")
+                                                : QStringLiteral("は鍵ファイルです")),
+                 qPrintable(popups[1]));
+        QCOMPARE(guitest::ReadFile(QStringLiteral("CODE.TBL")), key);
+        QCOMPARE(guitest::ReadFile(QStringLiteral("other.tbl")), other);
     }
 
     // The window enciphers exactly what the command line enciphers: the characters a text

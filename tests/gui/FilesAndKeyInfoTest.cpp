@@ -228,7 +228,7 @@ private slots:
         QVERIFY(guitest::WriteFile(path, before));
         if (readOnly) QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
         guitest::StandIns standIns;
-        standIns.AnswerFileDialog(QStringLiteral("out"), filterIndex);
+        standIns.AnswerFileDialog(QStringLiteral("out.txt"), filterIndex);
         const int source = focus == 0 ? IDC_EDIT_LEFT : focus;
         const PaneState state = RunFileCommand(focus, [&](CCipherDlg& dlg) {
             Pane(dlg, source)->setPlainText(text);
