@@ -77,9 +77,9 @@ BOOL CCipherDlg::OnInitDialog() {
     // What stays readable in the cipher text, for the one who sends it.
     m_marker = PassThroughMarker::Attach(qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_EDIT_RIGHT)));
     m_editLeft.DragAcceptFiles(
-        [this](const QStringList& files) { OnDropFiles(IDC_EDIT_LEFT, files); });
+        [this](const std::vector<std::string>& files) { OnDropFiles(IDC_EDIT_LEFT, files); });
     m_editRight.DragAcceptFiles(
-        [this](const QStringList& files) { OnDropFiles(IDC_EDIT_RIGHT, files); });
+        [this](const std::vector<std::string>& files) { OnDropFiles(IDC_EDIT_RIGHT, files); });
 
     LoadKey(true);
     KeyChanged();

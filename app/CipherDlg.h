@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <vector>
 
 #include "app/resource.h"
 #include "codec/TextFile.h"
@@ -53,7 +54,7 @@ private:
     void OnFileSave();
     void OnFileSaveAs();
     bool SaveIntoFile(int paneId, const std::string& path, kakuren::TextFileEncoding encoding);
-    void OnDropFiles(int paneId, const QStringList& files);
+    void OnDropFiles(int paneId, const std::vector<std::string>& files);
     bool OpenIntoPane(int paneId, const std::string& path);
     int FocusedPaneOrLeft() const;
     QString& PaneString(int paneId);

@@ -54,9 +54,9 @@ void CCipherDlg::OnFileOpen() {
     OpenIntoPane(pane, platform::FileNameBytes(dlg.GetPathName()));
 }
 
-void CCipherDlg::OnDropFiles(int paneId, const QStringList& files) {
+void CCipherDlg::OnDropFiles(int paneId, const std::vector<std::string>& files) {
     // One pane holds one text: the first file dropped.
-    if (!files.isEmpty()) OpenIntoPane(paneId, platform::FileNameBytes(files.constFirst()));
+    if (!files.empty()) OpenIntoPane(paneId, files.front());
 }
 
 bool CCipherDlg::OpenIntoPane(int paneId, const std::string& path) {

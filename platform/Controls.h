@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/Constants.h"
 
@@ -25,9 +27,10 @@ public:
     int GetWindowTextLength() const;
     // Cut, copy, paste or clear, carried out by the pane on its own selection.
     void SendMessage(UINT message, int wParam = 0, int lParam = 0);
-    // Files dropped on the pane go to onDrop, local paths in the order dragged, once the drop
-    // is over, inside the command boundary; dragged text is still the pane's own business.
-    void DragAcceptFiles(std::function<void(const QStringList&)> onDrop);
+    // Files dropped on the pane go to onDrop, local paths as the system's bytes in the order
+    // dragged, once the drop is over, inside the command boundary; dragged text is still the
+    // pane's own business.
+    void DragAcceptFiles(std::function<void(const std::vector<std::string>&)> onDrop);
 
 private:
     QPlainTextEdit* m_edit = nullptr;

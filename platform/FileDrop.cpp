@@ -5,25 +5,31 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/CommandGuard.h"
 #include "platform/Controls.h"
 
 namespace {
 
-QStringList LocalFiles(const QMimeData* data) {
-    QStringList files;
+// As the system's bytes: a file manager percent-encodes a name that is not UTF-8 byte for byte,
+// which toLocalFile() would decode to U+FFFD, and two such names to the same one.
+std::vector<std::string> LocalFiles(const QMimeData* data) {
+    std::vector<std::string> files;
     if (data == nullptr || !data->hasUrls()) return files;
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) files << url.toLocalFile();
+        if (!url.isLocalFile()) continue;
+        files.push_back(
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
     }
     return files;
 }
 
 class FileDropFilter : public QObject {
 public:
-    FileDropFilter(QObject* parent, std::function<void(const QStringList&)> onDrop)
+    FileDropFilter(QObject* parent, std::function<void(const std::vector<std::string>&)> onDrop)
         : QObject(parent), m_onDrop(std::move(onDrop)) {}
 
 protected:
@@ -32,14 +38,14 @@ protected:
             case QEvent::DragEnter:
             case QEvent::DragMove: {
                 auto* drag = static_cast<QDropEvent*>(event);
-                if (LocalFiles(drag->mimeData()).isEmpty()) return false;
+                if (LocalFiles(drag->mimeData()).empty()) return false;
                 drag->acceptProposedAction();
                 return true;
             }
             case QEvent::Drop: {
                 auto* drop = static_cast<QDropEvent*>(event);
-                const QStringList files = LocalFiles(drop->mimeData());
-                if (files.isEmpty()) return false;
+                const std::vector<std::string> files = LocalFiles(drop->mimeData());
+                if (files.empty()) return false;
                 drop->acceptProposedAction();
                 // The drag's source waits for the drop to end; a message box must not hold it.
                 QTimer::singleShot(
@@ -52,12 +58,12 @@ protected:
     }
 
 private:
-    std::function<void(const QStringList&)> m_onDrop;
+    std::function<void(const std::vector<std::string>&)> m_onDrop;
 };
 
 }  // namespace
 
-void CEdit::DragAcceptFiles(std::function<void(const QStringList&)> onDrop) {
+void CEdit::DragAcceptFiles(std::function<void(const std::vector<std::string>&)> onDrop) {
     if (m_edit == nullptr) return;
     // A plain text edit takes drags in its viewport.
     QWidget* viewport = m_edit->viewport();

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QUrl>
+#include <cstdio>
 #include <memory>
 
 #include "GuiTestSupport.h"
@@ -273,6 +274,34 @@ private slots:
         });
         QCOMPARE(after.left, kLeft);
         QCOMPARE(after.right, text);
+    }
+
+    // A dropped name goes back to the system's bytes exactly: of two names that are not UTF-8
+    // and look alike once decoded, the one dropped opens.
+    void dropOfANameThatIsNotUtf8() {
+        const std::string folder = QFile::encodeName(m_folder->path()).toStdString();
+        for (const char* name : {"/\xfe.txt", "/\xff.txt"}) {
+            FILE* file = std::fopen((folder + name).c_str(), "w");
+            QVERIFY(file != nullptr);
+            std::fputs(name[1] == '\xff' ? "ff の文" : "fe の文", file);
+            std::fclose(file);
+        }
+        const PaneState after = RunFileCommand(IDC_EDIT_LEFT, [&](CCipherDlg& dlg) {
+            QWidget* viewport = Pane(dlg, IDC_EDIT_LEFT)->viewport();
+            QMimeData data;
+            data.setUrls({QUrl::fromEncoded(
+                "file://" + QUrl::toPercentEncoding(QByteArray::fromStdString(folder), "/") +
+                "/%FF.txt")});
+            const QPoint at = viewport->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &enter);
+            QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &drop);
+            QVERIFY(drop.isAccepted());
+            QTRY_COMPARE(Pane(dlg, IDC_EDIT_LEFT)->toPlainText(), QStringLiteral("ff の文"));
+        });
+        QCOMPARE(after.popups, QStringList());
+        for (const char* name : {"/\xfe.txt", "/\xff.txt"}) std::remove((folder + name).c_str());
     }
 
     // 鍵の情報: the fingerprint as kakuren-cli prints it, and as sha256sum gave it for a key
