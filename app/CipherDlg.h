@@ -83,8 +83,8 @@ private:
     // How each pane's text was last read from a file, so that a save writes it the same way.
     struct PaneFileForm {
         kakuren::TextFileEncoding encoding = kakuren::TextFileEncoding::Utf8;
-        bool crlf = false;  // a pane holds lines; the file ended them with CR LF
-        std::string path;   // the file it was read from or last written to; empty: none
+        kakuren::TextFileForm form;  // line ends and spellings, for a text edited since
+        std::string path;            // the file it was read from or last written to; empty: none
     };
     PaneFileForm m_formLeft;
     PaneFileForm m_formRight;

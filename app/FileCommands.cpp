@@ -20,6 +20,12 @@ const QString kSaveFilter = QStringLiteral(
     "UTF-8 テキスト (*.txt)|*.txt|Shift_JIS テキスト (*.txt)|*.txt|すべてのファイル (*)|*||");
 constexpr UINT kFilterUtf8 = 1;
 constexpr UINT kFilterShiftJis = 2;
+constexpr UINT kFilterAll = 3;  // the text as it was read
+
+bool IsUtf16(kakuren::TextFileEncoding encoding) {
+    return encoding == kakuren::TextFileEncoding::Utf16Le ||
+           encoding == kakuren::TextFileEncoding::Utf16Be;
+}
 
 void ReportTextFile(const kakuren::TextFileStatus& status, const std::string& path) {
     AfxMessageBox(QString::fromStdString(
@@ -73,14 +79,12 @@ bool CCipherDlg::OpenIntoPane(int paneId, const std::string& path) {
         ReportTextFile(notText, path);
         return false;
     }
-    QString lines = QString::fromStdU16String(text.text);
-    const bool crlf = lines.contains(QStringLiteral("\r\n"));
-    if (crlf) lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    // Replaces the pane's text as one step of its undo history, as a conversion does.
+    // Replaces the pane's text as one step of its undo history, as a conversion does. The pane
+    // gives the text back as it was read, line ends and all, until it is edited.
     UpdateData(true);
-    PaneString(paneId) = lines;
+    PaneString(paneId) = QString::fromStdU16String(text.text);
     UpdateData(false);
-    PaneForm(paneId) = {text.encoding, crlf, path};
+    PaneForm(paneId) = {text.encoding, text.form, path};
     return true;
 }
 
@@ -99,15 +103,17 @@ void CCipherDlg::OnFileSaveAs() {
     const PaneFileForm form = PaneForm(pane);
     CFileDialog dlg(false, QStringLiteral("txt"), QString(),
                     OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR, kSaveFilter);
-    dlg.m_ofn.nFilterIndex =
-        form.encoding == kakuren::TextFileEncoding::Cp932 ? kFilterShiftJis : kFilterUtf8;
+    dlg.m_ofn.nFilterIndex = form.encoding == kakuren::TextFileEncoding::Cp932 ? kFilterShiftJis
+                             : IsUtf16(form.encoding)                          ? kFilterAll
+                                                                               : kFilterUtf8;
     dlg.m_ofn.lpstrInitialDir = TextFolder();
     if (dlg.DoModal() == IDCANCEL) return;
     m_textFolder = QFileInfo(dlg.GetPathName()).absolutePath();
     // "All files" writes the text as it was read. UTF-8 keeps a byte order mark the file had
     // and adds none.
     kakuren::TextFileEncoding encoding = form.encoding;
-    if (dlg.m_ofn.nFilterIndex == kFilterUtf8 && encoding == kakuren::TextFileEncoding::Cp932)
+    if (dlg.m_ofn.nFilterIndex == kFilterUtf8 &&
+        (encoding == kakuren::TextFileEncoding::Cp932 || IsUtf16(encoding)))
         encoding = kakuren::TextFileEncoding::Utf8;
     if (dlg.m_ofn.nFilterIndex == kFilterShiftJis) encoding = kakuren::TextFileEncoding::Cp932;
     SaveIntoFile(pane, platform::FileNameBytes(dlg.GetPathName()), encoding);
@@ -126,10 +132,12 @@ bool CCipherDlg::SaveIntoFile(int paneId, const std::string& path,
         return false;
     }
     UpdateData(true);
-    QString text = PaneString(paneId);
+    const QString& text = PaneString(paneId);
     const BusyCursor busy(text.size() > kBusyCharacters);
-    if (form.crlf) text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    const kakuren::EncodedTextFile bytes = kakuren::EncodeTextFile(text.toStdU16String(), encoding);
+    const kakuren::EncodedTextFile bytes =
+        kakuren::EncodeTextFile(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                    static_cast<std::size_t>(text.size())),
+                                encoding, form.form);
     if (!bytes.complete) {
         kakuren::TextFileStatus unencodable;
         unencodable.code = kakuren::TextFileStatus::Code::Unencodable;

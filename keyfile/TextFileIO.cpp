@@ -196,8 +196,8 @@ std::string DescribeJapanese(const TextFileStatus& s, const std::string& path) {
                    "ください。";
         case Code::NotText:
             return file +
-                   "はテキストファイルではないため、開けませんでした。\n開けるのは UTF-8 "
-                   "かシフトJISのテキストファイルです。";
+                   "はテキストファイルではないため、開けませんでした。\n開けるのは UTF-8、"
+                   "シフトJIS、UTF-16（BOM 付き）のテキストファイルです。";
         case Code::Unencodable:
             return file + "をシフトJISで保存できません。\n" + s.character +
                    " はシフトJISにない文字です。UTF-8 で保存してください。";

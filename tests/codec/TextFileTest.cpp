@@ -210,6 +210,55 @@ TEST(TextFile, CharacterName) {
     for (const auto& c : cases) EXPECT_EQ(CharacterName(c.c), c.name);
 }
 
+// A file opened and saved again gives its own bytes back, whether the pane was left alone or
+// edited (which turns every line break into '\n'): each line keeps its end, a character that
+// code page 932 spells twice keeps the file's spelling, UTF-16 keeps its order and mark.
+TEST(TextFile, OpenThenSaveGivesTheSameBytes) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        Enc encoding;
+    } cases[] = {
+        {"lone CRs", "a\rb\rc\r", Enc::Utf8},
+        {"mixed line ends", "a\r\nb\nc\rd\r\n\r\n", Enc::Utf8},
+        {"CR LF, Shift_JIS", "\x82\xa0\r\n\x8a\xbf\r\n", Enc::Cp932},
+        // ED40 and FA5C both read as U+7E8A, 8790 and 81E0 as U+2252; the codec writes FA5C
+        // and 81E0.
+        {"the NEC-selected IBM row", "\x82\xa0\xed\x40\r\n\xed\x40", Enc::Cp932},
+        {"NEC row 13", "\x82\xa0\x87\x90\x87\x9a\n", Enc::Cp932},
+        {"the codec's own spelling", "\x82\xa0\xfa\x5c\x81\xe0", Enc::Cp932},
+        {"UTF-16 LE", std::string("\xff\xfe\x42\x30\r\0\n\0\x22\x6f\n\0", 12), Enc::Utf16Le},
+        {"UTF-16 BE, a pair", std::string("\xfe\xff\x30\x42\xd8\x3d\xde\x00\0\r", 10),
+         Enc::Utf16Be},
+        {"UTF-8 mark and U+FEFF",
+         "\xef\xbb\xbf\xef\xbb\xbf"
+         "A\n",
+         Enc::Utf8WithBom},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodedTextFile d = DecodeTextFile(c.bytes);
+        ASSERT_TRUE(d.isText);
+        EXPECT_EQ(d.encoding, c.encoding);
+        EXPECT_EQ(Hex(EncodeTextFile(d.text, d.encoding, d.form).bytes), Hex(c.bytes));
+        std::u16string edited;
+        for (std::size_t i = 0; i < d.text.size(); ++i) {
+            if (d.text[i] == u'\r' && i + 1 < d.text.size() && d.text[i + 1] == u'\n') continue;
+            edited += d.text[i] == u'\r' ? u'\n' : d.text[i];
+        }
+        EXPECT_EQ(Hex(EncodeTextFile(edited, d.encoding, d.form).bytes), Hex(c.bytes));
+    }
+}
+
+// Lines added after the file's last break end as that break did; a text that begins with
+// U+FEFF keeps it through a save without a mark.
+TEST(TextFile, NewLinesEndAsTheLastAndALeadingFeffStays) {
+    const DecodedTextFile d = DecodeTextFile("a\r\nb\r\n");
+    EXPECT_EQ(EncodeTextFile(u"a\nb\nc\nd", d.encoding, d.form).bytes, "a\r\nb\r\nc\r\nd");
+    const EncodedTextFile e = EncodeTextFile(u"\uFEFFA", Enc::Utf8);
+    EXPECT_EQ(DecodeTextFile(e.bytes).text, u"\uFEFFA");
+}
+
 TEST(TextFile, Utf8RoundTrip) {
     std::mt19937 rng(8);
     for (int trial = 0; trial < 2000; ++trial) {

@@ -178,6 +178,15 @@ private slots:
             << QString(text).replace(u'\n', QStringLiteral("\r\n")).toUtf8() << 0u;
         QTest::newRow("Shift_JIS, CRLF")
             << Cp932("938c8b9e82cd90b082ea0d0ab6c0b6c5208251824f82518255944e0d0a") << 0u;
+        QTest::newRow("lone CRs and mixed ends")
+            << QStringLiteral("東京\r晴れ\r\nｶﾀｶﾅ\n終\r").toUtf8() << 0u;
+        // ED40 and 8790 read as characters that the codec writes as FA5C and 81E0.
+        QTest::newRow("Shift_JIS spelled with the NEC rows")
+            << Cp932("82a0ed40879087900d0a") << 0u;
+        QTest::newRow("UTF-16 LE with a mark")
+            << QByteArray("\xff\xfe", 2) + QByteArray::fromHex("42300d000a00226f") << 0u;
+        QTest::newRow("UTF-16 BE with a mark")
+            << QByteArray("\xfe\xff", 2) + QByteArray::fromHex("3042000a6f22") << 0u;
         QTest::newRow("Shift_JIS, all files chosen")
             << Cp932("938c8b9e82cd90b082ea0d0ab6c0b6c5208251824f82518255944e0d0a") << 3u;
     }
