@@ -67,6 +67,20 @@ bool CCipherApp::EnterDataFolder() {
                           "安全のため、このフォルダーは使いません。")
                           .arg(name);
             break;
+        case DataFolderResult::Problem::OthersMayWrite:
+            message = QStringLiteral(
+                          "鍵を置くフォルダー「%1」には、ほかのユーザーも書き込めます。\n"
+                          "安全のため、このフォルダーは使いません。"
+                          "「chmod go-w」で書き込みを本人だけにしてから起動してください。")
+                          .arg(name);
+            break;
+        case DataFolderResult::Problem::UnsafeLink:
+            message = QStringLiteral(
+                          "鍵を置くフォルダー「%1」は、だれでも書き込めるフォルダーにある、"
+                          "ほかのユーザーのシンボリックリンクを通っています。\n"
+                          "安全のため、このフォルダーは使いません。")
+                          .arg(name);
+            break;
         default:
             message = QStringLiteral("鍵を置くフォルダー「%1」を用意できません。\n%2")
                           .arg(name, QString::fromStdString(kakuren::JapaneseReason(folder.error)));

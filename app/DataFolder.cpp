@@ -9,7 +9,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include "keyfile/ResolvePath.h"
+
 namespace {
+
+// Without the slashes at its end, so that HOME=/ gives /.local/share/kakuren.
+std::string WithoutTrailingSlashes(std::string path) {
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    return path;
+}
 
 std::string HomeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
@@ -28,11 +36,11 @@ std::string HomeFolder() {
 std::string DataFolderPath() {
     // A relative XDG_DATA_HOME is invalid and ignored, as the base directory rules say.
     if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
-        return std::string(data) + "/kakuren";
+        return WithoutTrailingSlashes(data) + "/kakuren";
     }
     const std::string home = HomeFolder();
     if (home.empty()) return {};
-    return home + "/.local/share/kakuren";
+    return WithoutTrailingSlashes(home) + "/.local/share/kakuren";
 }
 
 DataFolderResult EnterDataFolder() {
@@ -53,22 +61,25 @@ DataFolderResult EnterDataFolder() {
         if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(errno);
         if (slash == std::string::npos) break;
     }
-    const int fd = ::open(result.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return fail(errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return fail(error);
+    // Link by link, as the key's writer goes, so that a link planted in a shared folder on the
+    // way is not followed to a folder of the planter's choosing.
+    kakuren::UniqueFd folder;
+    bool unsafeLink = false;
+    if (const int error = kakuren::ResolveFolder(result.path, folder, unsafeLink)) {
+        if (!unsafeLink) return fail(error);
+        result.problem = DataFolderResult::Problem::UnsafeLink;
+        return result;
     }
+    struct stat st {};
+    if (::fstat(folder.get(), &st) != 0) return fail(errno);
     if (st.st_uid != ::geteuid()) {
-        ::close(fd);
         result.problem = DataFolderResult::Problem::NotOwned;
         return result;
     }
-    const int changed = ::fchdir(fd);
-    const int error = errno;
-    ::close(fd);
-    if (changed != 0) return fail(error);
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        result.problem = DataFolderResult::Problem::OthersMayWrite;
+        return result;
+    }
+    if (::fchdir(folder.get()) != 0) return fail(errno);
     return result;
 }

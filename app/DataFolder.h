@@ -6,7 +6,7 @@
 #include <string>
 
 struct DataFolderResult {
-    enum class Problem { None, NoHome, System, NotOwned };
+    enum class Problem { None, NoHome, System, NotOwned, OthersMayWrite, UnsafeLink };
     std::string path;  // the folder, as the system's bytes
     Problem problem = Problem::None;
     int error = 0;  // errno, for Problem::System
@@ -18,5 +18,6 @@ std::string DataFolderPath();
 
 // Makes the folder if it is missing (mode 0700, and so any missing folder above it, as the
 // base directory rules ask) and makes it the current folder. A folder that belongs to another
-// user is refused: the key would be theirs to read.
+// user is refused: the key would be theirs to read; so is one that others may write into, or
+// one reached through another user's link in a sticky folder that everyone may write.
 DataFolderResult EnterDataFolder();

@@ -184,7 +184,9 @@ KeyFileStatus WriteFailure(const AtomicFile& file) {
         case AtomicFile::Refusal::None:
             break;
     }
-    return Failure(KeyFileStatus::Code::WriteFailed, file.error());
+    KeyFileStatus status = Failure(KeyFileStatus::Code::WriteFailed, file.error());
+    if (file.targetExists()) status.fileType = file.targetStat().st_mode & S_IFMT;
+    return status;
 }
 
 // Copies the file that `key` will replace to `backupPath` through a writer of its own. The copy

@@ -105,8 +105,9 @@ KeyFileStatus CreateKeyFile(const std::string& path, const CCodeTable& table);
 // (Japanese).
 std::string DescribeEnglish(const KeyFileStatus& status, const std::string& path);
 std::string DescribeJapanese(const KeyFileStatus& status, const std::string& path);
-// The reason for a failure (an errno value) in a sentence, for Japanese messages about any file.
-std::string JapaneseReason(int error);
+// The reason for a failure (an errno value) in a sentence, for Japanese messages about any file;
+// fileType (S_IFMT bits), when known, tells ENXIO of a pipe from a socket's or a device's.
+std::string JapaneseReason(int error, unsigned fileType = 0);
 // A kind of file that is not a regular one (S_IFMT bits), as those messages name it:
 // 名前付きパイプ.
 std::string JapaneseKind(unsigned fileType);

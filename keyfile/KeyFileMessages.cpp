@@ -40,7 +40,10 @@ std::string EnglishKind(unsigned fileType) {
 
 }  // namespace
 
-std::string JapaneseReason(int error) {
+std::string JapaneseReason(int error, unsigned fileType) {
+    if (error == ENXIO && fileType == S_IFSOCK) return "ソケットは、ファイルとして書き込めません。";
+    if (error == ENXIO && (fileType == S_IFCHR || fileType == S_IFBLK))
+        return "このデバイスは、いまは使えません。";
     switch (error) {
         case ENOENT:
             return "ファイルが見つかりません。";
@@ -67,6 +70,20 @@ std::string JapaneseReason(int error) {
             return "書き込みの間にファイルが入れ替わりました。もう一度お試しください。";
         case ELOOP:
             return "シンボリックリンクが多すぎるか、輪になっています。";
+        case EINVAL:
+            return "この種類のファイルには、この操作はできません。";
+        case ENAMETOOLONG:
+            return "ファイル名が長すぎます。";
+        case EBUSY:
+        case ETXTBSY:
+            return "ファイルがほかのプログラムに使われています。";
+        case ENOMEM:
+            return "メモリーが足りません。";
+        case EMFILE:
+        case ENFILE:
+            return "開いているファイルが多すぎます。";
+        case EXDEV:
+            return "別のファイルシステムへは移せません。";
         default:
             return std::string("システムエラー: ") + std::strerror(error);
     }
@@ -113,6 +130,10 @@ std::string DescribeEnglish(const KeyFileStatus& s, const std::string& path) {
         case Code::ReadOnly:
             return path + ": the file is read-only; it was not replaced";
         case Code::WriteFailed:
+            if (s.osError == ENXIO && s.fileType == S_IFSOCK)
+                return path + ": cannot write: a socket is not written as a file";
+            if (s.osError == ENXIO && (s.fileType == S_IFCHR || s.fileType == S_IFBLK))
+                return path + ": cannot write: the device is not available";
             if (s.osError == ENXIO) return path + ": cannot write: nothing reads the pipe";
             return path + ": cannot write: " + std::strerror(s.osError);
         case Code::NotRegularFile:
@@ -166,7 +187,7 @@ std::string DescribeJapanese(const KeyFileStatus& s, const std::string& path) {
         case Code::ReadOnly:
             return file + "は読み取り専用のため、書き換えませんでした。";
         case Code::WriteFailed:
-            return file + "に書き込めません。\n" + JapaneseReason(s.osError);
+            return file + "に書き込めません。\n" + JapaneseReason(s.osError, s.fileType);
         case Code::NotRegularFile:
             return file + "は" + JapaneseKind(s.fileType) +
                    "で、通常のファイルではありません。\n鍵ファイルを選んでください。";

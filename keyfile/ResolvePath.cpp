@@ -61,7 +61,10 @@ bool OnProcFileSystem(int fd) {
 
 }  // namespace
 
-int ResolveForWriting(const std::string& path, WriteTarget& target, bool& unsafeLink) {
+namespace {
+
+// wholeFolder: the path names a folder, which ends in target.folder.
+int Resolve(const std::string& path, WriteTarget& target, bool& unsafeLink, bool wholeFolder) {
     unsafeLink = false;
     if (path.empty()) return ENOENT;
     std::deque<std::string> rest = Split(path);
@@ -75,7 +78,7 @@ int ResolveForWriting(const std::string& path, WriteTarget& target, bool& unsafe
         const bool last = rest.empty();
         UniqueFd fd = OpenPath(folder.get(), name.c_str(), O_NOFOLLOW);
         if (!fd.valid()) {
-            if (errno != ENOENT || !last) return errno;
+            if (errno != ENOENT || !last || wholeFolder) return errno;
             if (wantFolder) return EISDIR;
             target.folder = std::move(folder);
             target.name = name;
@@ -121,7 +124,13 @@ int ResolveForWriting(const std::string& path, WriteTarget& target, bool& unsafe
             folder = std::move(fd);
             continue;
         }
-        if (S_ISDIR(st.st_mode)) return EISDIR;
+        if (S_ISDIR(st.st_mode) && wholeFolder) {
+            target.folder = std::move(fd);
+            target.exists = true;
+            target.st = st;
+            return 0;
+        }
+        if (S_ISDIR(st.st_mode) || wholeFolder) return wholeFolder ? ENOTDIR : EISDIR;
         if (wantFolder) return ENOTDIR;
         target.folder = std::move(folder);
         target.name = name;
@@ -129,7 +138,24 @@ int ResolveForWriting(const std::string& path, WriteTarget& target, bool& unsafe
         target.st = st;
         return 0;
     }
-    return EISDIR;  // the path names a folder: "/", "." or a link to one
+    if (!wholeFolder) return EISDIR;  // the path names a folder: "/", "." or a link to one
+    if (::fstat(folder.get(), &target.st) != 0) return errno;
+    target.folder = std::move(folder);
+    target.exists = true;
+    return 0;
+}
+
+}  // namespace
+
+int ResolveForWriting(const std::string& path, WriteTarget& target, bool& unsafeLink) {
+    return Resolve(path, target, unsafeLink, false);
+}
+
+int ResolveFolder(const std::string& path, UniqueFd& folder, bool& unsafeLink) {
+    WriteTarget target;
+    const int error = Resolve(path, target, unsafeLink, true);
+    if (error == 0) folder = std::move(target.folder);
+    return error;
 }
 
 }  // namespace kakuren

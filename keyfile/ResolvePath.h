@@ -26,4 +26,7 @@ struct WriteTarget {
 // value; a link refused so gives EACCES with `unsafeLink` set.
 int ResolveForWriting(const std::string& path, WriteTarget& target, bool& unsafeLink);
 
+// The folder a path names, by the same rules, as an O_PATH descriptor (which fchdir takes).
+int ResolveFolder(const std::string& path, UniqueFd& folder, bool& unsafeLink);
+
 }  // namespace kakuren

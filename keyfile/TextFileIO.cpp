@@ -86,7 +86,9 @@ TextFileStatus WriteFailure(const AtomicFile& file) {
         case AtomicFile::Refusal::None:
             break;
     }
-    return Failure(TextFileStatus::Code::WriteFailed, file.error());
+    TextFileStatus status = Failure(TextFileStatus::Code::WriteFailed, file.error());
+    if (file.targetExists()) status.fileType = file.targetStat().st_mode & S_IFMT;
+    return status;
 }
 
 std::string Size(std::size_t bytes) {
@@ -187,7 +189,7 @@ std::string DescribeJapanese(const TextFileStatus& s, const std::string& path) {
             return file + "は、だれでも書き込めるフォルダーにある、ほかのユーザーの" +
                    JapaneseKind(s.fileType) + "です。\n安全のため、書き込みませんでした。";
         case Code::WriteFailed:
-            return file + "に書き込めません。\n" + JapaneseReason(s.osError);
+            return file + "に書き込めません。\n" + JapaneseReason(s.osError, s.fileType);
         case Code::HoldsKey:
             return file +
                    (s.keyInForce ? "には、いま使っている鍵が入っています。"

@@ -23,6 +23,7 @@
 #include "app/AboutDlg.h"
 #include "app/CipherApp.h"
 #include "app/CipherDlg.h"
+#include "app/DataFolder.h"
 #include "app/PictureDlg.h"
 #include "app/StartOptions.h"
 
@@ -125,6 +126,11 @@ private slots:
             << "を用意できません。\nパスの途中がフォルダーではありません。";
         QTest::newRow("another user's") << "foreign"
                                         << "はほかのユーザーのものです。";
+        QTest::newRow("others may write into it") << "open"
+                                                  << "には、ほかのユーザーも書き込めます。";
+        QTest::newRow("another user's link in a shared folder")
+            << "planted"
+            << "ほかのユーザーのシンボリックリンクを通っています。";
     }
     void dataFolder() {
         QFETCH(QString, setup);
@@ -140,6 +146,19 @@ private slots:
             if (::geteuid() != 0) QSKIP("needs root to give a folder to another user");
             QVERIFY(QDir().mkpath(folder));
             QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+        } else if (setup == QLatin1String("open")) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        } else if (setup == QLatin1String("planted")) {
+            if (::geteuid() != 0) QSKIP("needs root to plant a link as another user");
+            // XDG_DATA_HOME in a sticky folder that everyone may write, such as /tmp; the
+            // planted link leads to a folder that is ours, where the planter waits to read.
+            const QString bait = m_folder->file(QStringLiteral("bait"));
+            QVERIFY(QDir().mkpath(bait));
+            QVERIFY(QDir().mkpath(data));
+            QVERIFY(::chmod(QFile::encodeName(data).constData(), 01777) == 0);
+            QVERIFY(QFile::link(bait, folder));
+            QVERIFY(::lchown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
         }
         const ScopedEnv xdg("XDG_DATA_HOME", QFile::encodeName(data));
         const QString start = QDir::currentPath();
@@ -171,6 +190,30 @@ private slots:
         QCOMPARE(st.st_mode & 07777, setup == QLatin1String("missing") ? 0700u : 0750u);
         QVERIFY(::stat(QFile::encodeName(data).constData(), &st) == 0);
         if (setup == QLatin1String("missing")) QCOMPARE(st.st_mode & 07777, 0700u);
+    }
+
+    // The folder's name as a user should read it: no doubled slash from a home of "/" or a
+    // XDG_DATA_HOME written with a slash at its end.
+    void dataFolderPath_data() {
+        QTest::addColumn<QByteArray>("home");
+        QTest::addColumn<QByteArray>("data");  // empty: unset
+        QTest::addColumn<QString>("path");
+        QTest::newRow("home") << QByteArray("/home/user") << QByteArray()
+                              << "/home/user/.local/share/kakuren";
+        QTest::newRow("home is /") << QByteArray("/") << QByteArray() << "/.local/share/kakuren";
+        QTest::newRow("home ends in /")
+            << QByteArray("/home/user/") << QByteArray() << "/home/user/.local/share/kakuren";
+        QTest::newRow("XDG_DATA_HOME ends in /")
+            << QByteArray("/") << QByteArray("/data/") << "/data/kakuren";
+    }
+    void dataFolderPath() {
+        QFETCH(QByteArray, home);
+        QFETCH(QByteArray, data);
+        QFETCH(QString, path);
+        const ScopedEnv homeEnv("HOME", home);
+        const ScopedEnv xdg("XDG_DATA_HOME", data);
+        if (data.isEmpty()) qunsetenv("XDG_DATA_HOME");
+        QCOMPARE(QString::fromStdString(DataFolderPath()), path);
     }
 
     // One id names the desktop file, its icon and the software centre's entry, and the

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -226,11 +228,26 @@ TEST_F(TextFileIO, WriteRefusals) {
     EXPECT_EQ(pipe.code, Code::WriteFailed) << "a pipe nobody reads is no wait";
     EXPECT_EQ(pipe.osError, ENXIO);
 
+    // A socket refuses to be opened as a file; the message says it is a socket, not a pipe.
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (m_dir / "socket").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const TextFileStatus socket = WriteTextFileBytes(socketPath, "x");
+    ::close(sock);
+    EXPECT_EQ(socket.code, Code::WriteFailed);
+    EXPECT_EQ(socket.osError, ENXIO);
+    EXPECT_NE(DescribeJapanese(socket, "s").find("ソケット"), std::string::npos)
+        << DescribeJapanese(socket, "s");
+
     const TextFileStatus missing = WriteTextFileBytes((m_dir / "no/such.txt").string(), "x");
     EXPECT_EQ(missing.code, Code::WriteFailed);
     EXPECT_EQ(missing.osError, ENOENT);
 
-    const std::vector<std::string> expected = {"fifo", "folder", "ro.txt"};
+    const std::vector<std::string> expected = {"fifo", "folder", "ro.txt", "socket"};
     EXPECT_EQ(Names(), expected) << "nothing left beside the files";
 }
 
