@@ -9,6 +9,7 @@
 #include "keyfile/TextFileIO.h"
 #include "platform/FileDialog.h"
 #include "platform/FileNames.h"
+#include "platform/PaneEdit.h"
 #include "platform/WinApp.h"
 
 namespace {
@@ -77,6 +78,15 @@ bool CCipherDlg::OpenIntoPane(int paneId, const std::string& path) {
         kakuren::TextFileStatus notText;
         notText.code = kakuren::TextFileStatus::Code::NotText;
         ReportTextFile(notText, path);
+        return false;
+    }
+    const std::u16string_view units(text.text);
+    if (platform::PaneEdit::LongestLine(QStringView(units.data(), qsizetype(units.size()))) >
+        platform::PaneEdit::kMaxLineCharacters) {
+        kakuren::TextFileStatus tooLong;
+        tooLong.code = kakuren::TextFileStatus::Code::LineTooLong;
+        tooLong.limit = std::size_t(platform::PaneEdit::kMaxLineCharacters);
+        ReportTextFile(tooLong, path);
         return false;
     }
     // Replaces the pane's text as one step of its undo history, as a conversion does. The pane

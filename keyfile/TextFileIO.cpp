@@ -91,6 +91,12 @@ TextFileStatus WriteFailure(const AtomicFile& file) {
     return status;
 }
 
+std::string Thousands(std::size_t n) {
+    std::string digits = std::to_string(n);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
 std::string Size(std::size_t bytes) {
     constexpr std::size_t kMiB = 1024 * 1024;
     if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MB";
@@ -200,6 +206,10 @@ std::string DescribeJapanese(const TextFileStatus& s, const std::string& path) {
             return file +
                    "はテキストファイルではないため、開けませんでした。\n開けるのは UTF-8、"
                    "シフトJIS、UTF-16（BOM 付き）のテキストファイルです。";
+        case Code::LineTooLong:
+            return file + "には " + Thousands(s.limit) +
+                   " 文字を超える長い行があるため、開けませんでした。\n長い行のある文章は、"
+                   "kakuren-cli で変換してください。";
         case Code::Unencodable:
             return file + "をシフトJISで保存できません。\n" + s.character +
                    " はシフトJISにない文字です。UTF-8 で保存してください。";

@@ -27,6 +27,7 @@ struct TextFileStatus {
         HoldsKey,        // the target is a key file (inKeyInForce: the key in force's); kept
         // Set by the window from the codec's answers, so that all messages come from one place:
         NotText,      // no UTF-8 and no code page 932, or a NUL byte
+        LineTooLong,  // limit: a line holds more characters than a pane takes
         Unencodable,  // character: code page 932 cannot carry it
     };
     Code code = Code::Ok;

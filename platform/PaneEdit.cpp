@@ -2,7 +2,11 @@
 
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <algorithm>
+
+#include "platform/MessageBox.h"
 
 namespace platform {
 
@@ -13,6 +17,19 @@ bool IsCtrlY(const QKeyEvent& key) {
 }
 
 }  // namespace
+
+qsizetype PaneEdit::LongestLine(QStringView text) {
+    qsizetype longest = 0;
+    qsizetype line = 0;
+    for (const QChar c : text) {
+        if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator) {
+            line = 0;
+            continue;
+        }
+        longest = std::max(longest, ++line);
+    }
+    return longest;
+}
 
 PaneEdit::PaneEdit(QWidget* parent) : QPlainTextEdit(parent) {}
 
@@ -25,6 +42,14 @@ void PaneEdit::insertFromMimeData(const QMimeData* source) {
     const QString text = source->text();
     if (text.isEmpty()) return;
     QTextCursor cursor = textCursor();
+    // The line the paste lands in counts whole, as the layout will.
+    if (LongestLine(text) + cursor.block().length() > kMaxLineCharacters) {
+        AfxMessageBox(QStringLiteral("貼り付ける文章に、%L1 文字を超える長い行があります。\n"
+                                     "長い行のある文章は、kakuren-cli で変換してください。")
+                          .arg(kMaxLineCharacters),
+                      MB_OK | MB_ICONSTOP);
+        return;
+    }
     cursor.insertText(text);
     setTextCursor(cursor);
     ensureCursorVisible();

@@ -11,6 +11,12 @@ namespace platform {
 class PaneEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
+    // Qt lays a line out whole: past this many characters a line costs the window more than
+    // twice the time of the same text in short lines, and a line of megabytes ran it out of
+    // memory (bench/LongLineBench.cpp). Such text is the command line's business.
+    static constexpr qsizetype kMaxLineCharacters = 64 * 1024;
+    static qsizetype LongestLine(QStringView text);
+
     explicit PaneEdit(QWidget* parent = nullptr);
 
 protected:

@@ -143,6 +143,35 @@ private slots:
         QCOMPARE(after, QStringLiteral("あい\nうあい\nう"));
     }
 
+    // A paste that would make a line longer than a pane takes is refused in words, and the
+    // pane stays as it was; up to the limit it pastes.
+    void pasteOfALineTooLong_data() {
+        QTest::addColumn<int>("extra");  // characters beyond the limit
+        QTest::newRow("at the limit") << 0;
+        QTest::newRow("one more") << 1;
+    }
+    void pasteOfALineTooLong() {
+        QFETCH(int, extra);
+        guitest::StandIns standIns;
+        CCipherDlg dlg;
+        qsizetype length = 0;
+        QStringList popups;
+        RunMainWindow(dlg, [&] {
+            QPlainTextEdit* pane = Pane(dlg, IDC_EDIT_LEFT);
+            pane->setPlainText(QStringLiteral("あ"));
+            pane->moveCursor(QTextCursor::End);
+            pane->setFocus();
+            // The block's length counts its end as one character.
+            QGuiApplication::clipboard()->setText(QString(64 * 1024 - 2 + extra, u'a'));
+            popups = Drive([&] { QTest::keyClick(pane, Qt::Key_V, Qt::ControlModifier); });
+            length = pane->toPlainText().size();
+        });
+        QCOMPARE(length, extra == 0 ? 64 * 1024 - 1 : 1);
+        QCOMPARE(popups.size(), extra == 0 ? 0 : 1);
+        if (extra != 0)
+            QVERIFY2(popups[0].contains(QStringLiteral("kakuren-cli")), qPrintable(popups[0]));
+    }
+
     // Escape ends the window at once only when there is nothing to lose; otherwise it asks, and
     // no keeps the text. The explicit commands never ask.
     void escapeAsksWhenTextWouldBeLost_data() {

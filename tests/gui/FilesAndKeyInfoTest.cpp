@@ -124,6 +124,14 @@ private slots:
                                           << "はテキストファイルではない";
         QTest::newRow("over 64 MB") << QByteArray("sparse:67108865") << int(IDC_EDIT_LEFT) << ""
                                     << "64";
+        // A line a pane lays out no more slowly than short ones, and one character more.
+        const QByteArray longest(64 * 1024, 'a');
+        QTest::newRow("a line as long as a pane takes")
+            << QByteArray("x\n") + longest << int(IDC_EDIT_LEFT)
+            << QStringLiteral("x\n") + QString::fromLatin1(longest) << "";
+        QTest::newRow("a line one character longer") << QByteArray("x\n") + longest + "a\n"
+                                                     << int(IDC_EDIT_LEFT) << ""
+                                                     << "65,536 文字を超える長い行があるため";
     }
     void open() {
         QFETCH(QByteArray, bytes);
@@ -181,8 +189,7 @@ private slots:
         QTest::newRow("lone CRs and mixed ends")
             << QStringLiteral("東京\r晴れ\r\nｶﾀｶﾅ\n終\r").toUtf8() << 0u;
         // ED40 and 8790 read as characters that the codec writes as FA5C and 81E0.
-        QTest::newRow("Shift_JIS spelled with the NEC rows")
-            << Cp932("82a0ed40879087900d0a") << 0u;
+        QTest::newRow("Shift_JIS spelled with the NEC rows") << Cp932("82a0ed40879087900d0a") << 0u;
         QTest::newRow("UTF-16 LE with a mark")
             << QByteArray("\xff\xfe", 2) + QByteArray::fromHex("42300d000a00226f") << 0u;
         QTest::newRow("UTF-16 BE with a mark")
