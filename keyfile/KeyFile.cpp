@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -75,7 +76,9 @@ KeyFileStatus DecodeKey(const std::uint8_t* bytes, std::size_t size, CCodeTable&
     }
 
     // Each half must be a permutation of its own code set; `holder` remembers who took a value.
-    std::vector<int> holder(0x10000, -1);
+    // The double-byte codes all lie in 0x8100..0x83FF, after the single bytes.
+    std::array<int, 0x100 + 0x300> holder;
+    holder.fill(-1);
     for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k) {
         const std::uint32_t v = bytes[k];
         if (v < 0x20 || v > 0x7F) return BadEntry(KeyFileStatus::Code::BadValue, k, v);
@@ -86,8 +89,9 @@ KeyFileStatus DecodeKey(const std::uint8_t* bytes, std::size_t size, CCodeTable&
         const int entry = CCodeTable::BYTE_PAIR_COUNT + k;
         const std::uint32_t v = LoadLE32(bytes + OffsetOf(entry));
         if (!IsWordCode(v)) return BadEntry(KeyFileStatus::Code::BadValue, entry, v);
-        if (holder[v] >= 0) return BadEntry(KeyFileStatus::Code::Duplicate, entry, v, holder[v]);
-        holder[v] = entry;
+        int& taken = holder[0x100 + (v - 0x8100)];
+        if (taken >= 0) return BadEntry(KeyFileStatus::Code::Duplicate, entry, v, taken);
+        taken = entry;
     }
 
     table.Reset();

@@ -10,7 +10,7 @@ seconds=${1:-60}
 case $seconds in
   '' | *[!0-9]* | 0) echo "usage: $0 [SECONDS], SECONDS at least 1" >&2; exit 2 ;;
 esac
-targets=(key_file text_converter codec cli_stream)
+targets=(key_file text_converter codec cli_stream text_file resolve_path)
 build=$top/build-fuzz
 
 install() {

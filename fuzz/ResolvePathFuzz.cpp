@@ -1,0 +1,94 @@
+// Path resolution for writing, over a small tree made once per process in a temporary folder:
+// folders, links (to files, to folders, dangling, in loops, through /proc), a pipe and a file
+// in a sticky folder that everyone may write. Whatever path the input spells, resolution ends
+// in words or in a folder and a name that are what the path names, and leaks no descriptor.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "keyfile/ResolvePath.h"
+
+namespace {
+
+using namespace kakuren;
+
+std::string MakeTree() {
+    char pattern[] = "/tmp/kakuren-resolve-XXXXXX";
+    const char* root = ::mkdtemp(pattern);
+    if (root == nullptr) std::abort();
+    const std::string r = root;
+    ::mkdir((r + "/dir").c_str(), 0700);
+    ::mkdir((r + "/dir/sub").c_str(), 0700);
+    ::mkdir((r + "/shared").c_str(), 0700);
+    ::chmod((r + "/shared").c_str(), 01777);
+    ::close(::open((r + "/file").c_str(), O_CREAT | O_WRONLY, 0600));
+    ::close(::open((r + "/dir/key").c_str(), O_CREAT | O_WRONLY, 0600));
+    ::mkfifo((r + "/fifo").c_str(), 0600);
+    ::symlink("file", (r + "/tofile").c_str());
+    ::symlink("dir", (r + "/todir").c_str());
+    ::symlink("nothing", (r + "/dangling").c_str());
+    ::symlink("loop", (r + "/loop").c_str());
+    ::symlink("/proc/self/cwd", (r + "/proc").c_str());
+    ::symlink("../file", (r + "/shared/up").c_str());
+    ::symlink(r.c_str(), (r + "/dir/root").c_str());
+    return r;
+}
+
+const std::string& Root() {
+    static const std::string root = MakeTree();
+    return root;
+}
+
+// The lowest free descriptor: another one after a call means the call kept one open.
+int LowestFree() {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ::close(fd);
+    return fd;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const char* const kParts[] = {"dir",  "sub",  "file", "tofile", "todir", "dangling",
+                                         "loop", "proc", "..",   ".",      "",      "shared",
+                                         "up",   "fifo", "root", "new",    "key",   "x"};
+    constexpr std::size_t kCount = sizeof kParts / sizeof kParts[0];
+    std::string path = size > 0 && (data[0] & 1) ? Root() + "/" : std::string();
+    if (path.empty()) {
+        if (::chdir(Root().c_str()) != 0) return 0;
+    }
+    for (std::size_t i = 1; i < size && i < 24; ++i) {
+        if (i > 1) path += '/';
+        path += kParts[data[i] % kCount];
+    }
+    const int before = LowestFree();
+    {
+        WriteTarget target;
+        bool unsafeLink = false;
+        const int error = ResolveForWriting(path, target, unsafeLink);
+        if (error == 0) {
+            FUZZ_CHECK(target.folder.valid() && !target.name.empty());
+            struct stat st {};
+            const bool there = ::fstatat(target.folder.get(), target.name.c_str(), &st,
+                                         target.kernelLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+            FUZZ_CHECK(there == target.exists);
+            if (there && !target.kernelLink) {
+                FUZZ_CHECK(!S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode));
+                FUZZ_CHECK(st.st_ino == target.st.st_ino);
+            }
+        } else {
+            FUZZ_CHECK(!unsafeLink || error == EACCES);
+        }
+        UniqueFd folder;
+        if (ResolveFolder(path, folder, unsafeLink) == 0) {
+            struct stat st {};
+            FUZZ_CHECK(::fstat(folder.get(), &st) == 0 && S_ISDIR(st.st_mode));
+        }
+    }
+    FUZZ_CHECK(LowestFree() == before);
+    return 0;
+}
