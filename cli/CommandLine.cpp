@@ -133,6 +133,8 @@ std::variant<Options, UsageError> Check(const Given& given, Command command) {
     if (given.files.size() > 1) return UsageError{name + ": more than one input file"};
     options.key = *given.key;
     if (!given.files.empty()) options.input = given.files[0];
+    if (options.key == "-" && options.input == "-")
+        return UsageError{name + ": the key and the text cannot both come from standard input"};
     if (given.output) options.output = *given.output;
     if (given.encoding) {
         const std::string e = Lower(*given.encoding);

@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,17 +23,43 @@ namespace {
 
 // Every command reads its key the same way (a pipe too); only what a file without a key means
 // differs between them.
+// "-" is standard input, as for the text.
 bool LoadKey(const std::string& path, CCodeTable& table, KeyFileFacts& facts,
              const std::string& noKey) {
     KeyReadOptions options;
     options.mode = KeyReadMode::WaitForPipe;
-    const KeyFileStatus status = ReadKeyFile(path, table, options, &facts);
+    const bool standardInput = path == "-";
+    if (standardInput && WasClosed(STDIN_FILENO)) {
+        Report("standard input is closed; give the key as a FILE");
+        return false;
+    }
+    const std::string shown = standardInput ? "standard input" : ShownName(path);
+    const KeyFileStatus status =
+        ReadKeyFile(standardInput ? "/dev/stdin" : path, table, options, &facts);
     if (!status.ok()) {
-        Report(DescribeEnglish(status, path));
+        Report(DescribeEnglish(status, shown));
         return false;
     }
     if (!table.HasKey()) {
-        Report(path + noKey);
+        Report(shown + noKey);
+        return false;
+    }
+    return true;
+}
+
+// Standard output as the key's file: a file of the user's is made private before the key goes
+// in (the shell made it with the umask's mode); another user's file receives no key. Pipes
+// are what "-" is for.
+bool MayWriteKeyToStandardOutput() {
+    struct stat st {};
+    if (::fstat(STDOUT_FILENO, &st) != 0) return true;  // the write then reports it
+    if (!S_ISREG(st.st_mode)) return true;
+    if (st.st_uid != ::geteuid()) {
+        Report("standard output is another user's file; a key is not written into it");
+        return false;
+    }
+    if (::fchmod(STDOUT_FILENO, 0600) != 0) {
+        Report("cannot make standard output private for the key: " + ErrnoText(errno));
         return false;
     }
     return true;
@@ -103,6 +130,7 @@ int RunNewKey(const Options& options) {
         return 1;
     }
     if (toStdout) {
+        if (!MayWriteKeyToStandardOutput()) return 1;
         const KeyBytes bytes = EncodeKey(table);
         if (WriteAll(STDOUT_FILENO, bytes.data(), bytes.size())) return 0;
         Report("cannot write the key to standard output: " + ErrnoText(errno));
@@ -113,7 +141,7 @@ int RunNewKey(const Options& options) {
     const KeyFileStatus status =
         options.force ? WriteKeyFile(path, table) : CreateKeyFile(path, table);
     if (!status.ok()) {
-        std::string message = DescribeEnglish(status, path);
+        std::string message = DescribeEnglish(status, ShownName(path));
         if (status.code == KeyFileStatus::Code::AlreadyExists)
             message += " (use --force to replace it)";
         Report(message);
@@ -124,22 +152,24 @@ int RunNewKey(const Options& options) {
 
 int RunCheckKey(const Options& options) {
     const std::string& path = options.file;
+    const std::string shown = path == "-" ? "standard input" : ShownName(path);
     CCodeTable table;
     KeyFileFacts facts;
     if (!LoadKey(path, table, facts, kNoKeyToCheck)) return 1;
     const int unchanged = CountFixedPoints(table);
     if (unchanged == kEntries) {
-        Report(IdentityWarning(path));
+        Report(IdentityWarning(shown));
         return 1;
     }
-    std::string line = path + ": valid key, fingerprint " + KeyFingerprint(table);
+    std::string line = shown + ": valid key, fingerprint " + KeyFingerprint(table);
     if (facts.regular && static_cast<std::size_t>(facts.size) > KEY_FILE_SIZE) {
         line += " (the " + std::to_string(static_cast<std::size_t>(facts.size) - KEY_FILE_SIZE) +
                 " bytes after the key are ignored)";
     }
     if (unchanged > 0) {
         line += "; " + std::to_string(unchanged) + " of its " + std::to_string(kEntries) +
-                " characters map to themselves and stay readable";
+                (unchanged == 1 ? " characters maps to itself and stays readable"
+                                : " characters map to themselves and stay readable");
     }
     return Print(line + "\n") ? 0 : 1;
 }
@@ -151,7 +181,8 @@ int RunFingerprint(const Options& options) {
     CCodeTable table;
     KeyFileFacts facts;
     if (!LoadKey(path, table, facts, kNoKeyToCheck)) return 1;
-    if (CountFixedPoints(table) == kEntries) Report(IdentityWarning(path));
+    if (CountFixedPoints(table) == kEntries)
+        Report(IdentityWarning(path == "-" ? "standard input" : ShownName(path)));
     return Print(KeyFingerprint(table) + "\n") ? 0 : 1;
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,29 @@ void Report(const std::string& message) {
     const std::string line = "kakuren-cli: " + message + "\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
+}
+
+std::string ShownName(const std::string& path) {
+    const auto control = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
+    if (std::none_of(path.begin(), path.end(), control)) return path;
+    std::string shown = "'";
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else if (control(c)) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            shown += escaped;
+        } else {
+            shown += ch;
+        }
+    }
+    return shown + "'";
 }
 
 std::string ErrnoText(int error) {

@@ -10,16 +10,35 @@
 
 namespace kakuren::cli {
 
+namespace {
+
+bool HoldsKey(const AtomicFile& file) {
+    const UniqueFd fd(file.OpenTargetForReading());
+    if (!fd.valid()) return false;
+    KeyBytes bytes{};
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    CCodeTable table;
+    return DecodeKey(bytes.data(), got, table).ok() && table.HasKey();
+}
+
+}  // namespace
+
 bool Input::Open(const std::string& path) {
     if (path == "-") {
         if (!WasClosed(STDIN_FILENO)) return true;
         Report("standard input is closed; give an INPUT file or redirect the input");
         return false;
     }
-    m_name = path;
+    m_name = ShownName(path);
     m_file.Reset(AboveStandardStreams(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC)));
     if (!m_file.valid()) {
-        Report(path + ": cannot open: " + ErrnoText(errno));
+        Report(m_name + ": cannot open: " + ErrnoText(errno));
         return false;
     }
     return true;
@@ -51,7 +70,7 @@ bool Output::Open(const std::string& path, const KeyFileFacts& key) {
         Report("standard output is closed; give --output FILE or redirect the output");
         return false;
     }
-    m_name = path;
+    m_name = ShownName(path);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     AtomicFileOptions options;
@@ -81,6 +100,15 @@ bool Output::Open(const std::string& path, const KeyFileFacts& key) {
     if (m_file.targetExists() && target.st_dev == key.device && target.st_ino == key.inode) {
         m_file.Abort();
         Report(m_name + ": is the key file; refusing to write the output over it");
+        return false;
+    }
+    // A key that came through a pipe has no file to compare with; what the output holds is
+    // looked at instead, and a key file is never replaced by text.
+    if (!key.regular && m_file.replaces() && HoldsKey(m_file)) {
+        m_file.Abort();
+        Report(m_name +
+               ": holds a key file, and the key came through a pipe, so it may be that key; "
+               "refusing to write the output over it");
         return false;
     }
     m_toFile = true;

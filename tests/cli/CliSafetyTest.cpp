@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -579,6 +580,90 @@ TEST_F(CliSafety, KillsAtRandomMomentsLeaveTheOldFileOrTheNewOne) {
     // The moments fall on both sides of the commit, or the test proves little.
     EXPECT_GT(oldLeft, 0);
     EXPECT_GT(newLeft, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The key kept from text and from other users
+
+// A key that came through a pipe has no file to compare the output with: an output that holds
+// a key file is never replaced by text, whichever key it is.
+TEST_F(CliSafety, AKeyFromAPipeIsNeverOverwrittenByText) {
+    const std::string plain = (m_dir / "plain.txt").string();
+    WriteFile(plain, "ひみつの手紙");
+    const std::string fifo = (m_dir / "key.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { WriteFile(fifo, m_keyBytes); });
+    const Result fromFifo = RunCli({"encipher", "-k", fifo, plain, "-o", m_key});
+    writer.join();
+    ExpectError(fromFifo, 1, "holds a key file");
+    EXPECT_EQ(ReadFile(m_key), m_keyBytes);
+
+    // cat key.tbl | kakuren-cli encipher -k - plain.txt -o key.tbl
+    const Result fromStdin = RunCli({"encipher", "-k", "-", plain, "-o", m_key}, m_keyBytes);
+    ExpectError(fromStdin, 1, "holds a key file");
+    EXPECT_EQ(ReadFile(m_key), m_keyBytes);
+
+    // The same pipe-fed key writes any other output.
+    const std::string out = (m_dir / "out.txt").string();
+    WriteFile(out, "an older cipher text");
+    const Result elsewhere = RunCli({"encipher", "-k", "-", plain, "-o", out}, m_keyBytes);
+    EXPECT_EQ(elsewhere.status, 0) << elsewhere.err;
+    EXPECT_EQ(ReadFile(out), RunCli({"encipher", "-k", m_key, plain}).out);
+    EXPECT_FALSE(HasTempFile(m_dir));
+}
+
+TEST_F(CliSafety, KeyFromStandardInput) {
+    const Result checked = RunCli({"checkkey", "-"}, m_keyBytes);
+    EXPECT_EQ(checked.status, 0) << checked.err;
+    EXPECT_EQ(checked.out.rfind("standard input: valid key, fingerprint ", 0), 0u) << checked.out;
+    // The text cannot come from there too.
+    ExpectError(RunCli({"encipher", "-k", "-"}, m_keyBytes), 2, "standard input");
+}
+
+// newkey - > FILE: the shell made FILE with the umask's mode; the key makes it private. A file
+// of another user's gets no key.
+TEST_F(CliSafety, NewKeyToStandardOutputMakesTheFilePrivate) {
+    const std::string file = (m_dir / "k.tbl").string();
+    WriteFile(file, "");
+    ::chmod(file.c_str(), 0644);
+    RunOptions options;
+    options.stdoutFile = file;
+    const Result r = RunCli({"newkey", "-"}, "", options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_size, 1208);
+
+    if (!Root()) GTEST_SKIP() << "giving a file to another user needs root";
+    const std::string theirs = (m_dir / "theirs.tbl").string();
+    WriteFile(theirs, "");
+    ::chmod(theirs.c_str(), 0666);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, static_cast<gid_t>(-1)), 0);
+    options.stdoutFile = theirs;
+    ExpectError(RunCli({"newkey", "-"}, "", options), 1, "another user's file");
+    EXPECT_EQ(ReadFile(theirs), "");
+}
+
+// Another user's pipe planted where a key or a text is written receives nothing.
+TEST_F(CliSafety, PlantedPipesReceiveNothing) {
+    if (!Root()) GTEST_SKIP() << "planting a pipe as another user needs root";
+    const fs::path dir = CaseFolder();
+    const std::string planted = (dir / "shared/k.tbl").string();
+    ASSERT_EQ(::mkfifo(planted.c_str(), 0622), 0);
+    ASSERT_EQ(::chown(planted.c_str(), 65534, static_cast<gid_t>(-1)), 0);
+    ExpectError(RunCli({"newkey", "--force", planted}), 1, "another user owns");
+    const std::string plain = (m_dir / "plain.txt").string();
+    WriteFile(plain, "ひみつ");
+    ExpectError(RunCli({"decipher", "-k", m_key, plain, "-o", planted}), 1, "another user's pipe");
+}
+
+// A newline in a file name cannot forge a line of its own in a message.
+TEST_F(CliSafety, ControlCharactersInNamesAreEscaped) {
+    const Result r = RunCli({"checkkey", (m_dir / "no\nsuch: valid key").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("no\\nsuch"), std::string::npos) << r.err;
 }
 
 }  // namespace
