@@ -492,6 +492,11 @@ TEST_F(KeyFileSafety, AFailedBackupLeavesTheKeyFileUntouched) {
         EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
         EXPECT_NE(DescribeEnglish(status, path).find(path + ".bak"), std::string::npos);
         EXPECT_NE(DescribeJapanese(status, path).find("「" + path + ".bak」"), std::string::npos);
+        if (fs::is_directory(path + ".bak")) {
+            EXPECT_NE(DescribeJapanese(status, path).find(".bak」はフォルダーです。移すか"),
+                      std::string::npos)
+                << DescribeJapanese(status, path);
+        }
         if (fs::is_fifo(path + ".bak")) {
             EXPECT_EQ(status.cause, Code::UnsafeSpecial);
             EXPECT_NE(DescribeJapanese(status, path).find("ほかのユーザーの名前付きパイプ"),
