@@ -18,6 +18,13 @@ touch /etc/subuid /etc/subgid
 grep -q "^$user:" /etc/subuid || usermod --add-subuids 900000-965535 "$user"
 grep -q "^$user:" /etc/subgid || usermod --add-subgids 900000-965535 "$user"
 
+# A chroot (the release checks run in one) allows no user namespace: say so and leave it there.
+if ! runuser -u "$user" -- unshare --map-root-user --map-auto true 2>/dev/null; then
+  echo "tools/test-as-user.sh: SKIPPED: no user namespace for $user here (a chroot or a kernel" \
+    "that forbids them); the hostile-folder suites ran as root only"
+  exit 0
+fi
+
 # The build tree may sit where the user may not enter (a checkout under /root): the tests run
 # from a copy of their own.
 stage=$(mktemp -d)
