@@ -15,25 +15,22 @@ constexpr char kProgram[] = "kakuren-cli";
 
 // The leading "-" makes getopt hand over files in their place (as option 1) instead of
 // moving them to the end, whatever POSIXLY_CORRECT says, so that the first one is the command.
-constexpr char kShortOptions[] = "-k:o:e:fh";
+constexpr char kShortOptions[] = "-k:o:e:p:fh";
 constexpr int kFile = 1;
 constexpr int kVersion = 0x100;  // no short form
 
 const option kLongOptions[] = {
-    {"key", required_argument, nullptr, 'k'},
-    {"output", required_argument, nullptr, 'o'},
-    {"encoding", required_argument, nullptr, 'e'},
-    {"force", no_argument, nullptr, 'f'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
+    {"key", required_argument, nullptr, 'k'},        {"output", required_argument, nullptr, 'o'},
+    {"encoding", required_argument, nullptr, 'e'},   {"force", no_argument, nullptr, 'f'},
+    {"passphrase", required_argument, nullptr, 'p'}, {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},     {nullptr, 0, nullptr, 0},
 };
 
 constexpr char kHelp[] =
     "Usage:\n"
     "  kakuren-cli encipher --key FILE [--encoding utf-8|cp932] [INPUT] [--output OUT]\n"
     "  kakuren-cli decipher --key FILE [--encoding utf-8|cp932] [INPUT] [--output OUT]\n"
-    "  kakuren-cli newkey [--force] FILE|-\n"
+    "  kakuren-cli newkey [--force] [--passphrase PHRASEFILE|-] FILE|-\n"
     "  kakuren-cli checkkey FILE\n"
     "  kakuren-cli fingerprint FILE\n"
     "  kakuren-cli --help\n"
@@ -47,6 +44,13 @@ constexpr char kHelp[] =
     "newkey\n"
     "    Write a fresh random key to FILE, with mode 0600, or to standard output for \"-\".\n"
     "    An existing file is replaced only with --force.\n"
+    "    With --passphrase, the key is made from a phrase instead: the same phrase gives the\n"
+    "    same key everywhere, in the window too, so two people who agree on a phrase hold\n"
+    "    the same key without passing a file. The phrase is read from PHRASEFILE, whose last\n"
+    "    line end (one LF or CR LF) is not part of it, or from standard input for \"-\"; on a\n"
+    "    terminal it is asked for twice and not shown. The key's fingerprint is printed.\n"
+    "    Anyone who guesses the phrase has the key: a short or well-known phrase is\n"
+    "    guessed quickly. Choose several words that belong to no saying.\n"
     "checkkey\n"
     "    Tell whether FILE holds a valid key, its fingerprint, and how many characters it\n"
     "    leaves as they are.\n"
@@ -63,6 +67,9 @@ constexpr char kHelp[] =
     "                        are; shift_jis, sjis and windows-31j name it too\n"
     "  -o, --output OUT      where the result goes (encipher, decipher)\n"
     "  -f, --force           replace an existing FILE (newkey)\n"
+    "  -p, --passphrase PHRASEFILE\n"
+    "                        make the key from the phrase in PHRASEFILE, \"-\" for standard\n"
+    "                        input (newkey)\n"
     "  -h, --help            show this help\n"
     "      --version         show the version and the licence\n"
     "  --                    every later argument is a file, even one that begins with \"-\"\n"
@@ -96,6 +103,7 @@ struct Given {
     std::optional<std::string> output;
     std::optional<std::string> encoding;
     bool force = false;
+    std::optional<std::string> passphrase;
     std::vector<std::string> files;
 };
 
@@ -118,6 +126,7 @@ std::variant<Options, UsageError> Check(const Given& given, Command command) {
     if (!converts && given.output) return notFor("output");
     if (!converts && given.encoding) return notFor("encoding");
     if (command != Command::NewKey && given.force) return notFor("force");
+    if (command != Command::NewKey && given.passphrase) return notFor("passphrase");
     for (const std::string& file : given.files)
         if (file.empty()) return UsageError{name + ": a file name is empty"};
 
@@ -127,6 +136,7 @@ std::variant<Options, UsageError> Check(const Given& given, Command command) {
         if (given.files.size() != 1) return UsageError{name + ": give exactly one FILE"};
         options.file = given.files[0];
         options.force = given.force;
+        if (given.passphrase) options.passphrase = *given.passphrase;
         return options;
     }
     if (!given.key) return UsageError{name + ": --key FILE is required"};
@@ -191,6 +201,9 @@ std::variant<Options, UsageError> ParseCommandLine(const std::vector<std::string
                 break;
             case 'f':
                 given.force = true;
+                break;
+            case 'p':
+                error = Take(given.passphrase, "passphrase", optarg);
                 break;
             case 'h':
                 return Options{.command = Command::Help};

@@ -10,10 +10,14 @@
 
 #include "cli/ChunkSize.h"
 #include "cli/ConvertStream.h"
+#include "cli/Phrase.h"
 #include "cli/StandardStreams.h"
 #include "cli/Streams.h"
+#include "cli/Text.h"
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
+#include "core/PassphraseKey.h"
+#include "core/SecretBuffer.h"
 #include "keyfile/Fingerprint.h"
 #include "keyfile/KeyFile.h"
 
@@ -79,6 +83,34 @@ std::string IdentityWarning(const std::string& path) {
            "Make a new key with 'kakuren-cli newkey --force FILE'";
 }
 
+// The phrase's key into `table`; false after saying why not.
+bool KeyFromPhrase(const std::string& source, CCodeTable& table) {
+    SecretBuffer phrase(PASSPHRASE_MAX_BYTES);
+    if (!ReadPhrase(source, phrase)) return false;
+    switch (KeyFromPassphrase(phrase.view(), table)) {
+        case PassphraseStatus::Ok:
+            return true;
+        case PassphraseStatus::Empty:
+            Report(_("the phrase is empty; no key was made"));
+            return false;
+        case PassphraseStatus::TooLong:
+            Report(Format(_("the phrase is longer than %s bytes; no key was made"),
+                          std::to_string(PASSPHRASE_MAX_BYTES)));
+            return false;
+        case PassphraseStatus::NotUtf8:
+            Report(_("the phrase is not UTF-8 text; no key was made"));
+            return false;
+        case PassphraseStatus::OutOfMemory:
+            Report(Format(_("not enough memory to make a key from a phrase (it takes %s MiB)"),
+                          std::to_string(PASSPHRASE_ARGON2_MEMORY_KIB / 1024)));
+            return false;
+        case PassphraseStatus::Failed:
+            break;
+    }
+    Report(_("cannot make a key from the phrase"));
+    return false;
+}
+
 }  // namespace
 
 int RunConvert(const Options& options) {
@@ -123,18 +155,35 @@ int RunNewKey(const Options& options) {
         }
     }
     CCodeTable table;
-    try {
-        table.GenerateKey();
-    } catch (const std::exception& error) {
-        Report(std::string("cannot make a key: ") + error.what());
-        return 1;
+    if (!options.passphrase.empty()) {
+        if (!KeyFromPhrase(options.passphrase, table)) return 1;
+    } else {
+        try {
+            table.GenerateKey();
+        } catch (const std::exception& error) {
+            Report(std::string("cannot make a key: ") + error.what());
+            return 1;
+        }
     }
+    // A phrase's key is compared by its fingerprint with the other side's; standard output
+    // may be the key itself, so the fingerprint then goes beside it.
+    const auto tellFingerprint = [&]() {
+        if (options.passphrase.empty()) return true;
+        const std::string line = Format(_("fingerprint %s"), KeyFingerprint(table));
+        if (toStdout) {
+            Report(line);
+            return true;
+        }
+        return Print(line + "\n");
+    };
     if (toStdout) {
         if (!MayWriteKeyToStandardOutput()) return 1;
         const KeyBytes bytes = EncodeKey(table);
-        if (WriteAll(STDOUT_FILENO, bytes.data(), bytes.size())) return 0;
-        Report("cannot write the key to standard output: " + ErrnoText(errno));
-        return 1;
+        if (!WriteAll(STDOUT_FILENO, bytes.data(), bytes.size())) {
+            Report("cannot write the key to standard output: " + ErrnoText(errno));
+            return 1;
+        }
+        return tellFingerprint() ? 0 : 1;
     }
     // Without --force, the finished key is linked to the name, which fails if anything stands
     // there by then: the name is never claimed early by an empty file.
@@ -147,7 +196,7 @@ int RunNewKey(const Options& options) {
         Report(message);
         return 1;
     }
-    return 0;
+    return tellFingerprint() ? 0 : 1;
 }
 
 int RunCheckKey(const Options& options) {

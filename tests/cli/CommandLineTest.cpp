@@ -17,7 +17,8 @@ namespace kakuren::cli {
 void PrintTo(const Options& o, std::ostream* out) {
     *out << "{command " << static_cast<int>(o.command) << ", key '" << o.key << "', encoding "
          << static_cast<int>(o.encoding) << ", input '" << o.input << "', output '" << o.output
-         << "', file '" << o.file << "', force " << o.force << "}";
+         << "', file '" << o.file << "', force " << o.force << ", passphrase '" << o.passphrase
+         << "'}";
 }
 
 namespace {
@@ -99,6 +100,10 @@ TEST(CommandLine, ParsesEveryWayOfWritingACommand) {
         {{"newkey", "-f", "key.tbl"}, OnFile(Command::NewKey, "key.tbl", true)},
         {{"--force", "newkey", "key.tbl"}, OnFile(Command::NewKey, "key.tbl", true)},
         {{"newkey", "key.tbl", "-f", "--force"}, OnFile(Command::NewKey, "key.tbl", true)},
+        {{"newkey", "-p", "phrase.txt", "key.tbl"},
+         {.command = Command::NewKey, .file = "key.tbl", .passphrase = "phrase.txt"}},
+        {{"--passphrase=-", "newkey", "-f", "-"},
+         {.command = Command::NewKey, .file = "-", .force = true, .passphrase = "-"}},
         {{"checkkey", "key.tbl"}, OnFile(Command::CheckKey, "key.tbl")},
         {{"fingerprint", "key.tbl"}, OnFile(Command::Fingerprint, "key.tbl")},
         {{"fingerprint", "--", "-"}, OnFile(Command::Fingerprint, "-")},
@@ -162,7 +167,12 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
         {{"newkey", "a", "b"}, "newkey: give exactly one FILE", ""},
         {{"newkey", ""}, "newkey: a file name is empty", ""},
         {{"newkey", "-k", "k", "a"}, "option --key does not go with newkey", ""},
+        {{"newkey", "--passphrase=", "k"}, "option --passphrase needs a value", ""},
+        {{"newkey", "-p", "a", "-pb", "k"}, "option --passphrase given twice", ""},
+        {{"newkey", "k", "--passphrase"}, "", "option '--passphrase' requires an argument"},
+        {{"encipher", "-k", "k", "-p", "a"}, "option --passphrase does not go with encipher", ""},
         {{"checkkey"}, "checkkey: give exactly one FILE", ""},
+        {{"checkkey", "-p", "a", "k"}, "option --passphrase does not go with checkkey", ""},
         {{"checkkey", "a", "--", "b"}, "checkkey: give exactly one FILE", ""},
         {{"checkkey", "-f", "k"}, "option --force does not go with checkkey", ""},
         {{"checkkey", "k", "-o", "o"}, "option --output does not go with checkkey", ""},
