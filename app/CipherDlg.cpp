@@ -27,6 +27,7 @@ CCipherDlg::CCipherDlg(QWidget* parent)
                            .string()) {
     // Message map
     OnCommand(ID_KEY_NEW, &CCipherDlg::OnKeyNew);
+    OnCommand(ID_KEY_FROM_PHRASE, &CCipherDlg::OnKeyFromPhrase);
     OnCommand(IDC_BUTTON_RIGHT, &CCipherDlg::ConvertLeftToRight);
     OnCommand(ID_CONVERT_RIGHT, &CCipherDlg::ConvertLeftToRight);
     OnCommand(ID_CONVERT_LEFT, &CCipherDlg::ConvertRightToLeft);

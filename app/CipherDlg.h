@@ -39,6 +39,10 @@ private:
     void ConvertRightToLeft();
     void Convert(const QString& source, QString& destination, kakuren::ConvertDirection direction);
     void OnKeyNew();
+    void OnKeyFromPhrase();
+    // A key made by a command: in force, then stored in CODE.TBL between the two pictures.
+    // False when it could not be stored (which was reported).
+    bool PutNewKeyInForce(const kakuren::CCodeTable& fresh);
     void OnKeyLoad();
     void OnKeySave();
     void OnEditClear();

@@ -3,6 +3,7 @@
 
 #include "app/CipherDlg.h"
 #include "app/KeyInfoDlg.h"
+#include "app/PassphraseDlg.h"
 #include "app/PictureDlg.h"
 #include "keyfile/KeyFile.h"
 #include "platform/FileDialog.h"
@@ -76,6 +77,18 @@ void CCipherDlg::OnKeyNew() {
     } else {
         fresh.GenerateKey();
     }
+    PutNewKeyInForce(fresh);
+}
+
+void CCipherDlg::OnKeyFromPhrase() {
+    CPassphraseDlg dlgPhrase;
+    if (dlgPhrase.DoModal() != IDOK) return;
+    PutNewKeyInForce(dlgPhrase.key());
+    // Both sides read the fingerprint to each other to be sure they typed the same phrase.
+    OnKeyInfo();
+}
+
+bool CCipherDlg::PutNewKeyInForce(const kakuren::CCodeTable& fresh) {
     m_codeTable.m_bytePairs = fresh.m_bytePairs;
     m_codeTable.m_wordPairs = fresh.m_wordPairs;
     m_keyFilePath.clear();
@@ -87,10 +100,11 @@ void CCipherDlg::OnKeyNew() {
     // The key it replaces stays beside it as CODE.TBL.bak, so that messages made with it can
     // still be read. A key that could not be stored is reported in place of the picture that
     // says it was made; it stays in force so that 鍵を保存する can store it elsewhere.
-    if (!SaveKey(true, true)) return;
+    if (!SaveKey(true, true)) return false;
 
     CKeyMadeDlg dlgMade;
     dlgMade.DoModal();
+    return true;
 }
 
 void CCipherDlg::OnKeyLoad() {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "cli/StandardStreams.h"
+#include "cli/Text.h"
 
 namespace kakuren::cli {
 
@@ -26,7 +27,8 @@ const option kLongOptions[] = {
     {"version", no_argument, nullptr, kVersion},     {nullptr, 0, nullptr, 0},
 };
 
-constexpr char kHelp[] =
+// One message, so that a translation can lay the whole of it out anew.
+constexpr char kHelp[] = N_(
     "Usage:\n"
     "  kakuren-cli encipher --key FILE [--encoding utf-8|cp932] [INPUT] [--output OUT]\n"
     "  kakuren-cli decipher --key FILE [--encoding utf-8|cp932] [INPUT] [--output OUT]\n"
@@ -79,7 +81,7 @@ constexpr char kHelp[] =
     "the program gives up. In a folder that everyone may write (such as /tmp), a symbolic\n"
     "link that another user owns is not followed.\n"
     "\n"
-    "Exit status: 0 done (checkkey: a valid key), 1 failed, 2 wrong usage.\n";
+    "Exit status: 0 done (checkkey: a valid key), 1 failed, 2 wrong usage.\n");
 
 std::string Lower(std::string text) {
     for (char& c : text)
@@ -109,8 +111,8 @@ struct Given {
 
 std::optional<UsageError> Take(std::optional<std::string>& slot, const char* name,
                                const char* value) {
-    if (slot) return UsageError{std::string("option --") + name + " given twice"};
-    if (*value == '\0') return UsageError{std::string("option --") + name + " needs a value"};
+    if (slot) return UsageError{Format(_("option --%s given twice"), name)};
+    if (*value == '\0') return UsageError{Format(_("option --%s needs a value"), name)};
     slot = value;
     return std::nullopt;
 }
@@ -120,7 +122,7 @@ std::variant<Options, UsageError> Check(const Given& given, Command command) {
     const std::string& name = *given.command;
     const bool converts = command == Command::Encipher || command == Command::Decipher;
     const auto notFor = [&](const char* option) {
-        return UsageError{std::string("option --") + option + " does not go with " + name};
+        return UsageError{Format(_("option --%s does not go with %s"), option, name)};
     };
     if (!converts && given.key) return notFor("key");
     if (!converts && given.output) return notFor("output");
@@ -128,30 +130,33 @@ std::variant<Options, UsageError> Check(const Given& given, Command command) {
     if (command != Command::NewKey && given.force) return notFor("force");
     if (command != Command::NewKey && given.passphrase) return notFor("passphrase");
     for (const std::string& file : given.files)
-        if (file.empty()) return UsageError{name + ": a file name is empty"};
+        if (file.empty()) return UsageError{Format(_("%s: a file name is empty"), name)};
 
     Options options;
     options.command = command;
     if (!converts) {
-        if (given.files.size() != 1) return UsageError{name + ": give exactly one FILE"};
+        if (given.files.size() != 1)
+            return UsageError{Format(_("%s: give exactly one FILE"), name)};
         options.file = given.files[0];
         options.force = given.force;
         if (given.passphrase) options.passphrase = *given.passphrase;
         return options;
     }
-    if (!given.key) return UsageError{name + ": --key FILE is required"};
-    if (given.files.size() > 1) return UsageError{name + ": more than one input file"};
+    if (!given.key) return UsageError{Format(_("%s: --key FILE is required"), name)};
+    if (given.files.size() > 1) return UsageError{Format(_("%s: more than one input file"), name)};
     options.key = *given.key;
     if (!given.files.empty()) options.input = given.files[0];
     if (options.key == "-" && options.input == "-")
-        return UsageError{name + ": the key and the text cannot both come from standard input"};
+        return UsageError{
+            Format(_("%s: the key and the text cannot both come from standard input"), name)};
     if (given.output) options.output = *given.output;
     if (given.encoding) {
         const std::string e = Lower(*given.encoding);
         if (e == "cp932" || e == "shift_jis" || e == "sjis" || e == "windows-31j") {
             options.encoding = Encoding::Cp932;
         } else if (e != "utf-8" && e != "utf8") {
-            return UsageError{"unknown encoding '" + *given.encoding + "' (use utf-8 or cp932)"};
+            return UsageError{
+                Format(_("unknown encoding '%s' (use utf-8 or cp932)"), *given.encoding)};
         }
     }
     return options;
@@ -177,7 +182,8 @@ std::variant<Options, UsageError> ParseCommandLine(const std::vector<std::string
             return std::nullopt;
         }
         given.command = word;
-        if (!CommandNamed(word)) return UsageError{"unknown command '" + *given.command + "'"};
+        if (!CommandNamed(word))
+            return UsageError{Format(_("unknown command '%s'"), *given.command)};
         return std::nullopt;
     };
     optind = 0;  // starts afresh, environment included
@@ -217,19 +223,19 @@ std::variant<Options, UsageError> ParseCommandLine(const std::vector<std::string
     for (int i = optind; i < argc; ++i) {  // after "--"
         if (const auto error = addFile(argv[i])) return *error;
     }
-    if (!given.command) return UsageError{"no command given"};
+    if (!given.command) return UsageError{_("no command given")};
     return Check(given, *CommandNamed(*given.command));
 }
 
 int ReportUsageError(const UsageError& error) {
     if (!error.message.empty()) Report(error.message);
-    std::fputs("Try 'kakuren-cli --help'.\n", stderr);
+    std::fputs(_("Try 'kakuren-cli --help'.\n"), stderr);
     std::fflush(stderr);
     return kUsageStatus;
 }
 
 const char* HelpText() {
-    return kHelp;
+    return _(kHelp);
 }
 
 }  // namespace kakuren::cli

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
@@ -124,6 +125,14 @@ void DDX_Text(CDataExchange* pDX, int id, QString& value) {
             value = label->text();
         } else {
             label->setText(value);
+        }
+        return;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(control)) {
+        if (pDX->m_bSaveAndValidate) {
+            value = line->text();
+        } else if (line->text() != value) {
+            line->setText(value);
         }
         return;
     }

@@ -53,5 +53,5 @@ struct CDataExchange {
 void DDX_Control(CDataExchange* pDX, int id, CEdit& edit);
 void DDX_Control(CDataExchange* pDX, int id, CButton& button);
 // A pane whose text already equals the string is left alone, so its caret and selection stay.
-// A static control shows the string.
+// A static control shows the string; a single-line edit holds it.
 void DDX_Text(CDataExchange* pDX, int id, QString& value);
