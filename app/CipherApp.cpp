@@ -41,6 +41,7 @@ BOOL CCipherApp::InitInstance() {
 
     CCipherDlg dlg;
     m_pMainWnd = &dlg;
+    dlg.SetCommandFallback(this);
     dlg.DoModal();
     m_pMainWnd = nullptr;
     return false;

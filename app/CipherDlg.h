@@ -12,11 +12,12 @@
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
 #include "core/RandomSource.h"
+#include "platform/Controls.h"
 #include "platform/Dialog.h"
 
 class CCipherDlg : public CDialog {
 public:
-    explicit CCipherDlg(QWidget* parent = nullptr);
+    explicit CCipherDlg(CDialog* owner = nullptr);
 
     // For tests and the key commands: the one key of the program.
     const kakuren::CCodeTable& codeTable() const { return m_codeTable; }

@@ -81,7 +81,7 @@ void CCipherDlg::OnKeyNew() {
 }
 
 void CCipherDlg::OnKeyFromPhrase() {
-    CPassphraseDlg dlgPhrase;
+    CPassphraseDlg dlgPhrase(this);
     if (dlgPhrase.DoModal() != IDOK) return;
     PutNewKeyInForce(dlgPhrase.key());
     // Both sides read the fingerprint to each other to be sure they typed the same phrase.
@@ -94,7 +94,7 @@ bool CCipherDlg::PutNewKeyInForce(const kakuren::CCodeTable& fresh) {
     m_keyFilePath.clear();
     KeyChanged();
 
-    CKeyMakingDlg dlgMaking;
+    CKeyMakingDlg dlgMaking(this);
     dlgMaking.DoModal();
 
     // The key it replaces stays beside it as CODE.TBL.bak, so that messages made with it can
@@ -102,7 +102,7 @@ bool CCipherDlg::PutNewKeyInForce(const kakuren::CCodeTable& fresh) {
     // says it was made; it stays in force so that 鍵を保存する can store it elsewhere.
     if (!SaveKey(true, true)) return false;
 
-    CKeyMadeDlg dlgMade;
+    CKeyMadeDlg dlgMade(this);
     dlgMade.DoModal();
     return true;
 }
@@ -117,6 +117,6 @@ void CCipherDlg::OnKeySave() {
 }
 
 void CCipherDlg::OnKeyInfo() {
-    CKeyInfoDlg dlgInfo(m_codeTable, m_keyFilePath);
+    CKeyInfoDlg dlgInfo(m_codeTable, m_keyFilePath, this);
     dlgInfo.DoModal();
 }

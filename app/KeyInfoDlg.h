@@ -13,7 +13,7 @@ class CKeyInfoDlg : public CDialog {
 public:
     // keyFile: as the system's bytes; empty when the key in force is stored nowhere.
     CKeyInfoDlg(const kakuren::CCodeTable& table, const std::string& keyFile,
-                QWidget* parent = nullptr);
+                CDialog* owner = nullptr);
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

@@ -21,7 +21,7 @@ void Wipe(QString& text) {
 
 }  // namespace
 
-CPassphraseDlg::CPassphraseDlg(QWidget* parent) : CDialog(IDD_KEY_FROM_PHRASE, parent) {}
+CPassphraseDlg::CPassphraseDlg(CDialog* owner) : CDialog(IDD_KEY_FROM_PHRASE, owner) {}
 
 QString CPassphraseDlg::StrengthHint(const QString& phrase) {
     if (phrase.isEmpty()) return QStringLiteral("あいことばを入れてください。");

@@ -12,7 +12,7 @@ class QLineEdit;
 
 class CPassphraseDlg : public CDialog {
 public:
-    explicit CPassphraseDlg(QWidget* parent = nullptr);
+    explicit CPassphraseDlg(CDialog* owner = nullptr);
 
     // The key made from the phrase, after IDOK.
     const kakuren::CCodeTable& key() const { return m_key; }

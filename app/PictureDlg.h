@@ -7,9 +7,7 @@
 template <int TemplateId, unsigned Elapse>
 class CTimedPictureDlg : public CDialog {
 public:
-    static constexpr unsigned DISPLAY_TIME_MS = Elapse;
-
-    explicit CTimedPictureDlg(QWidget* parent = nullptr) : CDialog(TemplateId, parent) {}
+    explicit CTimedPictureDlg(CDialog* owner = nullptr) : CDialog(TemplateId, owner) {}
 
 protected:
     BOOL OnInitDialog() override {
