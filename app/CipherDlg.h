@@ -16,6 +16,8 @@
 #include "platform/Dialog.h"
 
 class CCipherDlg : public CDialog {
+    Q_OBJECT
+
 public:
     explicit CCipherDlg(CDialog* owner = nullptr);
 

@@ -10,6 +10,8 @@
 #include "platform/Dialog.h"
 
 class CKeyInfoDlg : public CDialog {
+    Q_OBJECT
+
 public:
     // keyFile: as the system's bytes; empty when the key in force is stored nowhere.
     CKeyInfoDlg(const kakuren::CCodeTable& table, const std::string& keyFile,

@@ -11,6 +11,8 @@
 class QLineEdit;
 
 class CPassphraseDlg : public CDialog {
+    Q_OBJECT
+
 public:
     explicit CPassphraseDlg(CDialog* owner = nullptr);
 

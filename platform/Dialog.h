@@ -37,6 +37,8 @@ private:
 };
 
 class CDialog : public QDialog, public CCmdTarget {
+    Q_OBJECT
+
 public:
     // `owner`: the window this one opens over, which takes no input while it runs; none for
     // the main window and what comes before it.
