@@ -3,10 +3,10 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkgconf
   nettle-dev libargon2-dev libunistring-dev gettext locales
-  qt6-base-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev
+  libgtest-dev libbenchmark-dev
   fonts-ipafont-gothic qt6-translations-l10n
   xvfb xauth xdotool xclip imagemagick
   uidmap

@@ -521,10 +521,16 @@ TEST_F(CliSafety, KillsAtRandomMomentsLeaveTheOldFileOrTheNewOne) {
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count() *
             5 / 4));
     }
+    // Kills are counted, not timed, so that a busy machine makes as many as an idle one. The
+    // span the moments fall in widens while no kill has come after the commit and narrows while
+    // none has come before it: a run slower or faster than the measured one still meets both.
+    constexpr int kKills = 60, kMostKills = 600;
     std::mt19937 random(2024);
     int runs = 0, strays = 0, oldLeft = 0, newLeft = 0;
-    const auto budget = Clock::now() + std::chrono::seconds(8);
-    for (int round = 0; round < 10 && Clock::now() < budget; ++round) {
+    double stretch = 1.0;
+    while (runs < kKills || ((oldLeft == 0 || newLeft == 0) && runs < kMostKills)) {
+        if (runs > 0 && newLeft == 0) stretch = std::min(stretch * 2, 64.0);
+        if (runs > 0 && oldLeft == 0) stretch = std::max(stretch / 2, 1.0 / 64);
         for (const Scenario& s : scenarios) {
             for (const int signal : {SIGKILL, SIGTERM, SIGINT}) {
                 // A named file cannot survive SIGKILL; that is what the unnamed ones are for.
@@ -541,7 +547,8 @@ TEST_F(CliSafety, KillsAtRandomMomentsLeaveTheOldFileOrTheNewOne) {
                 const auto start = Clock::now();
                 Child child(argsOf(s, target), options);
                 if (s.convert) child.Feed(input);
-                const int span = spanUs[static_cast<std::size_t>(&s - scenarios)];
+                const int span =
+                    static_cast<int>(spanUs[static_cast<std::size_t>(&s - scenarios)] * stretch);
                 std::this_thread::sleep_until(
                     start +
                     std::chrono::microseconds(std::uniform_int_distribution<int>(0, span)(random)));
@@ -585,7 +592,6 @@ TEST_F(CliSafety, KillsAtRandomMomentsLeaveTheOldFileOrTheNewOne) {
     }
     std::printf("%d kills: %d left the old state, %d the new file, %d a named copy\n", runs,
                 oldLeft, newLeft, strays);
-    EXPECT_GE(runs, 50);
     // The moments fall on both sides of the commit, or the test proves little.
     EXPECT_GT(oldLeft, 0);
     EXPECT_GT(newLeft, 0);
