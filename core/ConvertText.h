@@ -1,22 +1,37 @@
 // Plain text to cipher text and back, on code page 932 bytes.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/CodeTable.h"
+#include "core/ConvertMaps.h"
 
 namespace kakuren {
-
-enum class ConvertDirection { ToCipher, ToPlain };
 
 // Every character of the code set replaced by its partner, every other byte copied.
 std::string ConvertText(const CCodeTable& table, std::string_view source,
                         ConvertDirection direction);
+
+// The loops that convert a buffer. The portable one runs everywhere and is what the others
+// are held to; the vector ones take tables that drop no character, on processors that have
+// their instructions.
+enum class ConvertKernel { Portable, Avx2, Avx512Vbmi };
+
+// "portable", "avx2", "avx512".
+const char* ConvertKernelName(ConvertKernel kernel);
+// The kernels that this processor runs, the portable one first.
+std::vector<ConvertKernel> SupportedConvertKernels();
+// The kernel that a name asks for: the fastest supported one no faster than the named one,
+// so that a kernel the processor lacks gives way to the best it has below it. No name or an
+// unknown one asks for the fastest.
+ConvertKernel ChooseConvertKernel(const char* name);
+// ChooseConvertKernel of the environment variable KAKUREN_KERNEL (portable, avx2, avx512),
+// with which tests and benchmarks force a kernel.
+ConvertKernel DefaultConvertKernel();
 
 // The lookup maps of one table in one direction, for converting a stream piece by piece.
 // The maps keep the table's first-match rule: where a column holds a value twice, the
@@ -24,6 +39,9 @@ std::string ConvertText(const CCodeTable& table, std::string_view source,
 class TextConverter {
 public:
     TextConverter(const CCodeTable& table, ConvertDirection direction);
+    // With the given kernel, where the processor supports it and the table drops nothing;
+    // the portable loop otherwise.
+    TextConverter(const CCodeTable& table, ConvertDirection direction, ConvertKernel kernel);
 
     // Converts source into out, which must have room for source.size() bytes (a conversion
     // never grows). Returns {bytes consumed, bytes written}. Unless final, a lead byte that
@@ -33,15 +51,20 @@ public:
         std::size_t written;
     };
     Result Convert(const std::uint8_t* source, std::size_t size, bool final,
-                   std::uint8_t* out) const;
+                   std::uint8_t* out) const {
+        return m_convert(m_maps, source, size, final, out);
+    }
+
+    // The kernel that Convert runs.
+    ConvertKernel kernel() const { return m_kernel; }
+
+    using Kernel = Result (*)(const ConvertMaps& maps, const std::uint8_t* source, std::size_t size,
+                              bool final, std::uint8_t* out);
 
 private:
-    static constexpr std::int16_t kEmitNothing = -1;
-    static constexpr std::int16_t kLeadByte = -2;
-    static constexpr std::int32_t kNoEntry = -1;
-
-    std::array<std::int16_t, 256> m_byteMap;
-    std::unique_ptr<std::int32_t[]> m_codeMap;  // 65,536 entries, indexed by the code
+    ConvertMaps m_maps;
+    ConvertKernel m_kernel;
+    Kernel m_convert;
 };
 
 }  // namespace kakuren

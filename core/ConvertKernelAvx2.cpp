@@ -1,0 +1,120 @@
+// The kernel for AVX2: 64 bytes at a time. Single bytes go through the table in registers;
+// the pairs of the three rows that hold codes of the code set are then written two at a time,
+// in a loop over their positions whose only branch is its end.
+// Built for the baseline processor; only these functions use the instructions, and only when
+// the processor has them.
+#include "core/ConvertKernels.h"
+
+#if KAKUREN_X86_KERNELS
+
+#include <immintrin.h>
+
+#include <cstring>
+
+namespace kakuren::kernels {
+
+namespace {
+
+#define KAKUREN_AVX2 __attribute__((target("avx2,bmi,bmi2")))
+
+// 0xFF in each byte that lies in first..first + span.
+KAKUREN_AVX2 inline __m256i InRange(__m256i v, std::uint8_t first, std::uint8_t span) {
+    const __m256i offset = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(first)));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(offset, _mm256_set1_epi8(static_cast<char>(span))),
+                             offset);
+}
+
+// 0xFF in byte i where bit i is set.
+KAKUREN_AVX2 inline __m256i BytesOfBits(std::uint32_t bits) {
+    const __m256i spread =
+        _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)),
+                            _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
+                                             2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+    const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ULL));
+    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+}
+
+// 32 bytes with their single bytes below 0x80 through the table, where `singles` marks them.
+KAKUREN_AVX2 inline __m256i ConvertSingles(const __m256i (&tables)[8], __m256i v,
+                                           std::uint32_t singles) {
+    const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+    const __m256i low = _mm256_and_si256(v, lowNibble);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), lowNibble);
+    __m256i converted = v;
+#pragma GCC unroll 8
+    for (int h = 2; h < 8; ++h) {
+        converted =
+            _mm256_blendv_epi8(converted, _mm256_shuffle_epi8(tables[h], low),
+                               _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(h))));
+    }
+    return _mm256_blendv_epi8(v, converted, BytesOfBits(singles));
+}
+
+KAKUREN_AVX2 inline std::uint32_t LeadValued(__m256i v) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_or_si256(InRange(v, 0x81, 0x9F - 0x81), InRange(v, 0xE0, 0xFC - 0xE0))));
+}
+
+KAKUREN_AVX2 inline std::uint32_t InWordRows(__m256i v) {
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(InRange(v, ConvertMaps::kFirstWordLead, ConvertMaps::kWordRows - 1)));
+}
+
+}  // namespace
+
+KAKUREN_AVX2 TextConverter::Result ConvertAvx2(const ConvertMaps& maps, const std::uint8_t* source,
+                                               std::size_t size, bool final, std::uint8_t* out) {
+    // The bytes 0x20..0x7F, sixteen to a table, by their high nibble; below 0x20 nothing is
+    // converted.
+    __m256i singles[8];
+    for (int high = 0; high < 8; ++high) {
+        singles[high] = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(maps.singles.data() + 16 * high)));
+    }
+
+    const std::uint16_t* const pairsByLoad = maps.pairsByLoad.get();
+    // 64 bytes at a time, with no branch on what they hold but the loop over the pairs.
+    std::size_t p = 0;
+    while (size - p >= 64) {
+        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + p));
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + p + 32));
+        std::uint64_t leads = PairLeads(LeadValued(v0) | std::uint64_t{LeadValued(v1)} << 32);
+        // A lead byte that ends the block begins the next one, with its trail byte.
+        const std::size_t take = 64 - (leads >> 63);
+        leads &= ~(1ULL << 63);
+        const std::uint64_t ascii =
+            ~(static_cast<std::uint32_t>(_mm256_movemask_epi8(v0)) |
+              std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(v1))} << 32);
+        const std::uint64_t singleBytes = ascii & ~(leads << 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + p),
+                            ConvertSingles(singles, v0, static_cast<std::uint32_t>(singleBytes)));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + p + 32),
+            ConvertSingles(singles, v1, static_cast<std::uint32_t>(singleBytes >> 32)));
+
+        std::uint64_t rows = leads & (InWordRows(v0) | std::uint64_t{InWordRows(v1)} << 32);
+        const std::uint8_t* const at = source + p;
+        std::uint8_t* const to = out + p;
+        // Two pairs a time; with one left, it is written twice.
+        while (rows != 0) {
+            const unsigned i = static_cast<unsigned>(__builtin_ctzll(rows));
+            rows &= rows - 1;
+            const unsigned j = rows != 0 ? static_cast<unsigned>(__builtin_ctzll(rows)) : i;
+            rows &= rows - 1;
+            std::uint16_t a;
+            std::uint16_t b;
+            std::memcpy(&a, at + i, 2);
+            std::memcpy(&b, at + j, 2);
+            std::memcpy(to + i, &pairsByLoad[a], 2);
+            std::memcpy(to + j, &pairsByLoad[b], 2);
+        }
+        p += take;
+    }
+    // The last few bytes, from the start of a character.
+    const TextConverter::Result rest = ConvertPortable(maps, source + p, size - p, final, out + p);
+    return {p + rest.consumed, p + rest.written};
+}
+
+}  // namespace kakuren::kernels
+
+#endif
