@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
-#include <vector>
 
 #include "keyfile/Translate.h"
 
@@ -29,27 +29,37 @@ bool ConvertStream(const TextConverter& converter, StreamEncoding encoding, Byte
     // Room after a chunk for what the chunk before left unconsumed: a lead byte, or the
     // beginning of a UTF-8 character.
     const std::size_t carryRoom = utf8 ? Utf8Converter::kMaxCarry : 1;
-    std::vector<std::uint8_t> source(chunkSize + carryRoom);
-    std::vector<std::uint8_t> result(utf8 ? Utf8Converter::MaxOutput(source.size())
-                                          : source.size());
+    const auto roomFor = [&](std::size_t size) {
+        return utf8 ? Utf8Converter::MaxOutput(size) : size;
+    };
+    // Neither buffer is cleared: only what a read or a conversion has written is ever read.
+    // Pages that no read reaches are never touched, and the result's buffer is made after the
+    // first read, as large as that chunk needs if it was all there is.
+    const auto source = std::make_unique_for_overwrite<std::uint8_t[]>(chunkSize + carryRoom);
+    std::unique_ptr<std::uint8_t[]> result;
+    std::size_t resultRoom = 0;
     std::uint64_t offset = 0;  // of source[0] in the input
     std::size_t carry = 0;
     for (;;) {
         std::size_t got;
         bool end;
-        if (!input.ReadFull(source.data() + carry, chunkSize, got, end)) return false;
+        if (!input.ReadFull(source.get() + carry, chunkSize, got, end)) return false;
         const std::size_t size = carry + got;
+        if (!result || roomFor(size) > resultRoom) {
+            resultRoom = end ? roomFor(size) : roomFor(chunkSize + carryRoom);
+            result = std::make_unique_for_overwrite<std::uint8_t[]>(resultRoom);
+        }
         Utf8Converter::Result r{};
         if (utf8) {
-            r = utf8->Convert(source.data(), size, end, result.data());
+            r = utf8->Convert(source.get(), size, end, result.get());
         } else {
-            const auto c = converter.Convert(source.data(), size, end, result.data());
+            const auto c = converter.Convert(source.get(), size, end, result.get());
             r.consumed = c.consumed;
             r.written = c.written;
         }
-        if (!output.Write(result.data(), r.written)) return false;
+        if (!output.Write(result.get(), r.written)) return false;
         if (r.invalid) {
-            const std::uint8_t* bad = source.data() + r.consumed;
+            const std::uint8_t* bad = source.get() + r.consumed;
             std::string bytes;
             const std::size_t shown = std::min(size - r.consumed, r.invalidLength + 1);
             for (std::size_t i = 0; i < shown; ++i) {
@@ -68,7 +78,7 @@ bool ConvertStream(const TextConverter& converter, StreamEncoding encoding, Byte
         }
         offset += r.consumed;
         carry = size - r.consumed;
-        std::memmove(source.data(), source.data() + r.consumed, carry);
+        std::memmove(source.get(), source.get() + r.consumed, carry);
         if (end) return true;
     }
 }

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         case Command::Help:
             return Print(HelpText()) ? 0 : 1;
         case Command::Version:
-            return Print(kakuren::VersionText("kakuren-cli", KAKUREN_VERSION)) ? 0 : 1;
+            return Print(kakuren::VersionText("kakuren-cli")) ? 0 : 1;
         case Command::Encipher:
         case Command::Decipher:
             return RunConvert(options);

@@ -19,7 +19,7 @@ namespace kakuren {
 
 namespace passthrough {
 // One bit for each UTF-16 code unit, made on first use from the codec's own table of CP932
-// codes and the code set. Throws as GetCp932Tables() does when iconv has no CP932.
+// codes and the code set.
 const std::uint64_t* Bits();
 }  // namespace passthrough
 

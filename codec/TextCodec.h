@@ -58,10 +58,10 @@ inline constexpr std::array<Cp932Twin, 6> kCp932Twins = {{
     {0x2014, 0x2015},  // em dash
 }};
 
-// Lookup tables of code page 932, made once per process on first use by asking glibc's iconv
-// ("CP932") about every character, plus the two codes above and the six twins. iconv is the
-// authority; the tables only remember its answers (the codec's tests check them against iconv
-// on every character).
+// Lookup tables of code page 932, made at build time by asking glibc's iconv ("CP932") about
+// every character (MakeCp932Tables.cpp), plus the two codes above and the six twins. iconv is
+// the authority; the tables only remember its answers (the codec's tests check them against
+// iconv on every character).
 struct Cp932Tables {
     // encode: the character passes through unconverted: CP932 lacks it, or maps it one way only
     // and it is no twin (U+00A5 and U+203E would come back as a backslash and a tilde, and
@@ -81,7 +81,9 @@ struct Cp932Tables {
     std::array<std::uint16_t, 0x10000> decodePair;
 };
 
-// Throws std::runtime_error if iconv has no "CP932" (glibc's gconv modules are missing).
-const Cp932Tables& GetCp932Tables();
+extern const Cp932Tables kCp932Tables;
+inline const Cp932Tables& GetCp932Tables() {
+    return kCp932Tables;
+}
 
 }  // namespace kakuren

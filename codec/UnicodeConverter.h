@@ -24,8 +24,7 @@ enum class OnInvalid { Stop, Replace };
 template <typename Unit>
 class UnicodeConverter {
 public:
-    // Keeps a reference to the converter, which must outlive this object. Builds the CP932
-    // tables on first use (see GetCp932Tables).
+    // Keeps a reference to the converter, which must outlive this object.
     explicit UnicodeConverter(const TextConverter& converter,
                               OnInvalid onInvalid = OnInvalid::Stop);
 

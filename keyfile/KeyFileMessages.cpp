@@ -222,6 +222,9 @@ std::string DescribeJapanese(const KeyFileStatus& s, const std::string& path) {
             if (s.cause == Code::UnsafeSpecial)
                 reason = backup + "は、ほかのユーザーの" + JapaneseKind(s.fileType) +
                          "です。安全のため、書き込みませんでした。";
+            if (s.cause == Code::Ok && s.osError == EISDIR)
+                reason =
+                    backup + "はフォルダーです。移すか名前を変えてから、もう一度お試しください。";
             return file + "の前の内容を" + backup +
                    "に残せなかったため、鍵ファイルを書き換えませんでした。\n" + reason;
         }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,7 +24,12 @@ namespace kakuren::test {
 
 namespace fs = std::filesystem;
 
-inline constexpr const char* kCli = KAKUREN_CLI;
+// The program built beside the tests, or KAKUREN_CLI_UNDER_TEST where the tests run from a
+// copy (as another user, who may not enter the build tree).
+inline const char* const kCli = [] {
+    const char* copy = std::getenv("KAKUREN_CLI_UNDER_TEST");
+    return copy != nullptr && *copy != '\0' ? copy : KAKUREN_CLI;
+}();
 
 // ---------------------------------------------------------------------------------------------
 // Running the program
