@@ -16,7 +16,8 @@ constexpr char kProgram[] = "kakuren-cli";
 
 // The leading "-" makes getopt hand over files in their place (as option 1) instead of
 // moving them to the end, whatever POSIXLY_CORRECT says, so that the first one is the command.
-constexpr char kShortOptions[] = "-k:o:e:p:fh";
+// The ":" after it keeps getopt quiet: its errors are worded here, in the user's language.
+constexpr char kShortOptions[] = "-:k:o:e:p:fh";
 constexpr int kFile = 1;
 constexpr int kVersion = 0x100;  // no short form
 
@@ -117,6 +118,31 @@ std::optional<UsageError> Take(std::optional<std::string>& slot, const char* nam
     return std::nullopt;
 }
 
+// The long option whose value is `value`; null for none.
+const char* LongOptionNamed(int value) {
+    for (const option* o = kLongOptions; o->name != nullptr; ++o)
+        if (o->val == value) return o->name;
+    return nullptr;
+}
+
+// What getopt found wrong, worded as getopt words it. `word` is the argument it last took
+// whole: for a missing value, the option itself.
+UsageError GetoptError(int result, const char* word) {
+    const char* name = LongOptionNamed(optopt);
+    const std::string letter(1, static_cast<char>(optopt));
+    if (result == ':') {
+        const bool isLong = word != nullptr && std::string(word).rfind("--", 0) == 0;
+        if (isLong && name != nullptr)
+            return UsageError{Format(_("option '--%s' requires an argument"), name)};
+        return UsageError{Format(_("option requires an argument -- '%s'"), letter)};
+    }
+    // Only a long option is given a value it does not take; an unknown letter is no option's.
+    if (optopt == 0) return UsageError{Format(_("unrecognized option '%s'"), word ? word : "")};
+    if (name != nullptr)
+        return UsageError{Format(_("option '--%s' doesn't allow an argument"), name)};
+    return UsageError{Format(_("invalid option -- '%s'"), letter)};
+}
+
 // Checks what was given against what the command takes.
 std::variant<Options, UsageError> Check(const Given& given, Command command) {
     const std::string& name = *given.command;
@@ -187,7 +213,7 @@ std::variant<Options, UsageError> ParseCommandLine(const std::vector<std::string
         return std::nullopt;
     };
     optind = 0;  // starts afresh, environment included
-    opterr = 1;
+    opterr = 0;
     for (;;) {
         const int option = ::getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
         if (option == -1) break;
@@ -216,7 +242,7 @@ std::variant<Options, UsageError> ParseCommandLine(const std::vector<std::string
             case kVersion:
                 return Options{.command = Command::Version};
             default:
-                return UsageError{};  // getopt has said what is wrong
+                return GetoptError(option, argv[optind - 1]);
         }
         if (error) return *error;
     }
@@ -228,7 +254,7 @@ std::variant<Options, UsageError> ParseCommandLine(const std::vector<std::string
 }
 
 int ReportUsageError(const UsageError& error) {
-    if (!error.message.empty()) Report(error.message);
+    Report(error.message);
     std::fputs(_("Try 'kakuren-cli --help'.\n"), stderr);
     std::fflush(stderr);
     return kUsageStatus;

@@ -28,7 +28,6 @@ struct Options {
 };
 
 struct UsageError {
-    // Empty when getopt has already printed its own message on standard error.
     std::string message;
 };
 

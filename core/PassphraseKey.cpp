@@ -71,8 +71,9 @@ PassphraseStatus KeyFromPassphrase(std::string_view utf8, CCodeTable& table) {
     if (u8_check(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()) != nullptr)
         return PassphraseStatus::NotUtf8;
 
-    // NFKC grows a string by 18 times at the most (U+FDFA), and rarely at all.
-    SecretBuffer normal(utf8.size() * 18);
+    // NFKC makes at most eleven bytes of one (U+FDFA: 3 bytes become 33); a phrase that still
+    // did not fit would be refused, never cut.
+    SecretBuffer normal(utf8.size() * 11);
     if (!Normalise(utf8, normal)) return PassphraseStatus::Failed;
 
     std::array<std::uint8_t, PASSPHRASE_SEED_SIZE> seed{};

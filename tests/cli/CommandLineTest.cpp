@@ -128,21 +128,26 @@ TEST(CommandLine, ParsesEveryWayOfWritingACommand) {
 TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
     struct Case {
         Args args;
-        std::string message;  // ours, or empty when getopt prints
-        std::string printed;  // getopt's, after "kakuren-cli: "
+        std::string message;
+        std::string printed;  // on standard error meanwhile: never anything
     };
     const std::vector<Case> cases = {
         {{}, "no command given", ""},
         {{"-k", "k", "-o", "o"}, "no command given", ""},
         {{"bogus", "-k", "k"}, "unknown command 'bogus'", ""},
         {{"in.txt", "encipher"}, "unknown command 'in.txt'", ""},
-        // getopt's own messages.
-        {{"encipher", "--bogus"}, "", "unrecognized option '--bogus'"},
-        {{"encipher", "-x", "-k", "k"}, "", "invalid option -- 'x'"},
-        {{"decipher", "--key"}, "", "option '--key' requires an argument"},
-        {{"encipher", "-k", "k", "-o"}, "", "option requires an argument -- 'o'"},
-        {{"newkey", "--force=yes", "k"}, "", "option '--force' doesn't allow an argument"},
-        {{"--version=2"}, "", "option '--version' doesn't allow an argument"},
+        // What getopt finds, worded as getopt words it.
+        {{"encipher", "--bogus"}, "unrecognized option '--bogus'", ""},
+        {{"encipher", "-x", "-k", "k"}, "invalid option -- 'x'", ""},
+        {{"decipher", "--key"}, "option '--key' requires an argument", ""},
+        {{"encipher", "-k", "k", "-o"}, "option requires an argument -- 'o'", ""},
+        {{"newkey", "--force=yes", "k"}, "option '--force' doesn't allow an argument", ""},
+        {{"--version=2"}, "option '--version' doesn't allow an argument", ""},
+        {{"newkey", "--fo=yes", "k"}, "option '--force' doesn't allow an argument", ""},
+        {{"newkey", "k", "--pass"}, "option '--passphrase' requires an argument", ""},
+        {{"--force", "-xf", "newkey", "k"}, "invalid option -- 'x'", ""},
+        {{"newkey", "k", "-fp"}, "option requires an argument -- 'p'", ""},
+        {{"newkey", "--bogus=1", "k"}, "unrecognized option '--bogus=1'", ""},
         // Values that are empty or given twice.
         {{"encipher", "--key="}, "option --key needs a value", ""},
         {{"encipher", "-k", ""}, "option --key needs a value", ""},
@@ -169,7 +174,7 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
         {{"newkey", "-k", "k", "a"}, "option --key does not go with newkey", ""},
         {{"newkey", "--passphrase=", "k"}, "option --passphrase needs a value", ""},
         {{"newkey", "-p", "a", "-pb", "k"}, "option --passphrase given twice", ""},
-        {{"newkey", "k", "--passphrase"}, "", "option '--passphrase' requires an argument"},
+        {{"newkey", "k", "--passphrase"}, "option '--passphrase' requires an argument", ""},
         {{"encipher", "-k", "k", "-p", "a"}, "option --passphrase does not go with encipher", ""},
         {{"checkkey"}, "checkkey: give exactly one FILE", ""},
         {{"checkkey", "-p", "a", "k"}, "option --passphrase does not go with checkkey", ""},
