@@ -110,7 +110,10 @@ QMenuBar* DialogBuilder::BuildMenuBar(int menuId, QWidget& window) const {
                 sub->addSeparator();
                 continue;
             }
-            const int id = item["id"].toInt();
+            const int id = ResourceId(item["id"]);
+            if (id < 0)
+                qWarning("menu %d: no number for the name %s", menuId,
+                         qPrintable(item["id"].toString()));
             QAction* action = sub->addAction(item["text"].toString());
             action->setData(id);
             const QString shortcut = item["shortcut"].toString();
