@@ -78,6 +78,23 @@ void UnicodeConverter<Unit>::PrepareBlocks() {
         }
         tables->kind[page] = kind;
     }
+    // A page with a change or two, such as the kanji page that holds 仝, stays a page of
+    // units that are their own output, its changes exceptions, while there is room for them.
+    int exceptions = 0;
+    for (std::uint32_t page = 0; page < 256; ++page) {
+        if (tables->kind[page] != Tables::kLookUp || changes[page] > 2 ||
+            exceptions + changes[page] > Tables::kExceptions)
+            continue;
+        for (std::uint32_t c = page << 8; c < (page + 1) << 8; ++c) {
+            if ((m_entries[c] & 0xFFFF) != c)
+                tables->exceptions[exceptions++] = static_cast<char16_t>(c);
+        }
+        tables->kind[page] = Tables::kItself;
+        changes[page] = 0;
+    }
+    // Unused places repeat a unit that is its own output: matching it changes nothing.
+    for (int k = exceptions; k < Tables::kExceptions; ++k)
+        tables->exceptions[k] = exceptions > 0 ? tables->exceptions[0] : u'\0';
     for (int k = 0; k < Tables::kPages; ++k) {
         int best = -1;
         for (int page = 0; page < 256; ++page) {

@@ -18,6 +18,12 @@ struct Page {
     __m512i part[8];
 };
 
+KAKUREN_AVX512 inline Page LoadPage(const std::array<char16_t, 256>& units) {
+    Page page;
+    for (int i = 0; i < 8; ++i) page.part[i] = _mm512_loadu_si512(units.data() + 32 * i);
+    return page;
+}
+
 KAKUREN_AVX512 inline __m512i LookUp(const Page& page, __m512i low, __mmask32 bit6,
                                      __mmask32 bit7) {
     const __m512i a = _mm512_permutex2var_epi16(page.part[0], low, page.part[1]);
@@ -36,14 +42,20 @@ KAKUREN_AVX512 std::size_t ConvertBlocks(const Tables& tables, const std::uint32
     const __m512i kind1 = _mm512_loadu_si512(tables.kind.data() + 64);
     const __m512i kind2 = _mm512_loadu_si512(tables.kind.data() + 128);
     const __m512i kind3 = _mm512_loadu_si512(tables.kind.data() + 192);
-    Page pages[Tables::kPages];
-    for (int k = 0; k < Tables::kPages; ++k) {
-        for (int i = 0; i < 8; ++i)
-            pages[k].part[i] = _mm512_loadu_si512(tables.pages[k].data() + 32 * i);
-    }
+    // Three pages by name, not in an array, so that they stay in registers.
+    static_assert(Tables::kPages == 3);
+    const Page page1 = LoadPage(tables.pages[0]);
+    const Page page2 = LoadPage(tables.pages[1]);
+    const Page page3 = LoadPage(tables.pages[2]);
     const __m512i lowByte = _mm512_set1_epi16(0xFF);
     const __m512i stop = _mm512_set1_epi16(Tables::kStop);
     const __m512i lookUp = _mm512_set1_epi16(Tables::kLookUp);
+    const __m512i one = _mm512_set1_epi16(1);
+    const __m512i two = _mm512_set1_epi16(2);
+    const __m512i three = _mm512_set1_epi16(3);
+    __m512i exceptions[Tables::kExceptions];
+    for (int k = 0; k < Tables::kExceptions; ++k)
+        exceptions[k] = _mm512_set1_epi16(static_cast<short>(tables.exceptions[k]));
 
     std::size_t i = 0;
     for (; size - i >= 32; i += 32) {
@@ -61,15 +73,19 @@ KAKUREN_AVX512 std::size_t ConvertBlocks(const Tables& tables, const std::uint32
         const __mmask32 bit6 = _mm512_test_epi16_mask(low, _mm512_set1_epi16(0x40));
         const __mmask32 bit7 = _mm512_test_epi16_mask(low, _mm512_set1_epi16(0x80));
         __m512i result = v;
-        for (int k = 0; k < Tables::kPages; ++k) {
-            const __mmask32 on = _mm512_cmpeq_epi16_mask(kind, _mm512_set1_epi16(k + 1));
-            if (on != 0)
-                result = _mm512_mask_mov_epi16(result, on, LookUp(pages[k], low, bit6, bit7));
-        }
+        result = _mm512_mask_mov_epi16(result, _mm512_cmpeq_epi16_mask(kind, one),
+                                       LookUp(page1, low, bit6, bit7));
+        result = _mm512_mask_mov_epi16(result, _mm512_cmpeq_epi16_mask(kind, two),
+                                       LookUp(page2, low, bit6, bit7));
+        result = _mm512_mask_mov_epi16(result, _mm512_cmpeq_epi16_mask(kind, three),
+                                       LookUp(page3, low, bit6, bit7));
         _mm512_storeu_si512(out + i, result);
         // Units of the other pages that hold characters of the code set, one by one.
-        for (std::uint32_t rest = _mm512_cmpeq_epi16_mask(kind, lookUp); rest != 0;
-             rest &= rest - 1) {
+        __mmask32 rest = _mm512_cmpeq_epi16_mask(kind, lookUp);
+#pragma GCC unroll 8
+        for (int k = 0; k < Tables::kExceptions; ++k)
+            rest |= _mm512_cmpeq_epi16_mask(v, exceptions[k]);
+        for (; rest != 0; rest &= rest - 1) {
             const unsigned at = static_cast<unsigned>(__builtin_ctz(rest));
             out[i + at] = static_cast<char16_t>(entries[in[i + at]]);
         }

@@ -19,6 +19,10 @@ struct Tables {
 
     std::array<std::uint8_t, 256> kind;
     std::array<std::array<char16_t, 256>, kPages> pages;
+    // Units that change on pages that are otherwise kItself, such as the one kanji of the
+    // code set among the commonest kanji: each through its entry. Unused places repeat one.
+    static constexpr int kExceptions = 8;
+    std::array<char16_t, kExceptions> exceptions;
 };
 
 // Converts whole blocks of 32 units from the start of in while no unit of a block is on a

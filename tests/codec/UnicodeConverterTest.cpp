@@ -69,10 +69,11 @@ std::vector<Call<Unit>> Stream(Converter& converter, const Units<Unit>& text,
 template <typename Unit>
 Units<Unit> RandomText(std::mt19937& random, std::size_t tokens, bool illFormed) {
     static const std::vector<char32_t> kCharacters = {
-        U'あ',     U'ん',     U'ァ',     U'ヶ',     U'、',     U'。',     U'〓',        U'「',
-        U'漢',     U'字',     U'ｱ',      U'ﾟ',      U'\u3000', U'０',     U'Ａ',        U'\u301C',
-        U'\u2212', U'\u00A2', U'\u2014', U'\uFF5E', U'\uF8F0', U'\uF8F1', U'\uE000',    U'\u00A7',
-        U'\u00A5', U'\u203E', U'é',      U'\uFEFF', U'\uFFFD', U'\uFFFF', U'\U0001F600'};
+        U'あ',     U'ん',     U'ァ',     U'ヶ',     U'、',     U'。',     U'〓',         U'「',
+        U'漢',     U'字',     U'ｱ',      U'ﾟ',      U'\u3000', U'０',     U'Ａ',         U'\u301C',
+        U'\u2212', U'\u00A2', U'\u2014', U'\uFF5E', U'\uF8F0', U'\uF8F1', U'\uE000',     U'\u00A7',
+        U'\u00A5', U'\u203E', U'é',      U'\uFEFF', U'\uFFFD', U'\uFFFF', U'\U0001F600', U'仝',
+        U'一',     U'上',     U'※',      U'→',      U'○',      U'♀',      U'―',          U'…'};
     static const std::vector<std::string> kIllFormed8 = {
         "\xFF",         "\x80",         "\xE3\x81",
         "\xC0\xAF",     "\xED\xA0\x80", "\xF4\x90\x80\x80",
