@@ -1,36 +1,144 @@
 #include "codec/UnicodeConverter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
 
+#include "codec/AsciiRuns.h"
 #include "codec/CodeUnits.h"
+#include "codec/Utf16Blocks.h"
 
 namespace kakuren {
+
+namespace {
+
+// Whether the next units are ASCII, as a cheap look before a run of vector blocks.
+// UTF-8 is read and written four bytes at a time as a number with its first byte lowest.
+std::uint32_t LittleEndian(std::uint32_t word) {
+    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap32(word);
+    return word;
+}
+
+bool AsciiAhead(const std::uint8_t* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return (word & 0x8080808080808080) == 0;
+}
+bool AsciiAhead(const char16_t* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return (word & 0xFF80FF80FF80FF80) == 0;
+}
+
+}  // namespace
 
 template <typename Unit>
 UnicodeConverter<Unit>::UnicodeConverter(const TextConverter& converter, OnInvalid onInvalid)
     : m_converter(converter),
       m_tables(GetCp932Tables()),
       m_onInvalid(onInvalid),
-      m_whole(new Whole[0x10000]) {
-    for (std::uint32_t c = 0; c < 0x10000; ++c) {
-        Whole& whole = m_whole[c];
-        const std::uint16_t code = m_tables.encode[c];
-        if (code == Cp932Tables::kKept) {
-            whole.count = Whole::kKeptAside;
-            continue;
+      m_entries(static_cast<Entry*>(std::calloc(0x10000, sizeof(Entry)))) {
+    if (!m_entries) throw std::bad_alloc();
+    BuildPage(0);
+    bool asciiToAscii = true;
+    for (char32_t c = 0; c < 0x80; ++c) {
+        const Entry entry = m_entries[c];
+        const auto unit = static_cast<std::uint32_t>(static_cast<Unit>(entry));
+        asciiToAscii &= Count(entry) == 1 && unit < 0x80;
+        m_ascii[c] = static_cast<std::uint8_t>(unit);
+    }
+    // The vector blocks need the processor that the converter's kernel needs.
+    if (asciiToAscii) m_asciiKernel = converter.kernel();
+    if constexpr (sizeof(Unit) == 2) {
+        if (converter.kernel() == ConvertKernel::Avx512Vbmi) PrepareBlocks();
+    }
+}
+
+// Every page made now, each given its kind; the pages with the most characters that change
+// are converted in registers.
+template <typename Unit>
+void UnicodeConverter<Unit>::PrepareBlocks() {
+    using utf16blocks::Tables;
+    auto tables = std::make_unique<Tables>();
+    std::array<int, 256> changes{};
+    for (std::uint32_t page = 0; page < 256; ++page) {
+        if (m_entries[page << 8] == 0) BuildPage(page);
+        std::uint8_t kind = Tables::kItself;
+        for (std::uint32_t c = page << 8; c < (page + 1) << 8; ++c) {
+            const Entry entry = m_entries[c];
+            if (Count(entry) != 1) {
+                kind = Tables::kStop;
+                break;
+            }
+            if ((entry & 0xFFFF) != c) {
+                kind = Tables::kLookUp;
+                ++changes[page];
+            }
         }
-        std::uint8_t bytes[2];
-        std::size_t size = 0;
-        if (code >= 0x100) bytes[size++] = static_cast<std::uint8_t>(code >> 8);
-        bytes[size++] = static_cast<std::uint8_t>(code);
-        std::uint8_t converted[2];
-        const std::size_t n = m_converter.Convert(bytes, size, true, converted).written;
-        char16_t* o = whole.units;
-        // Standing on its own: nothing is left for the bytes that follow it.
-        if (units::DecodeCp932(m_tables, converted, n, false, o) == n)
-            whole.count = static_cast<std::uint8_t>(o - whole.units);
-        else
-            whole.count = Whole::kByBytes;
+        tables->kind[page] = kind;
+    }
+    // A page with a change or two, such as the kanji page that holds 仝, stays a page of
+    // units that are their own output, its changes exceptions, while there is room for them.
+    int exceptions = 0;
+    for (std::uint32_t page = 0; page < 256; ++page) {
+        if (tables->kind[page] != Tables::kLookUp || changes[page] > 2 ||
+            exceptions + changes[page] > Tables::kExceptions)
+            continue;
+        for (std::uint32_t c = page << 8; c < (page + 1) << 8; ++c) {
+            if ((m_entries[c] & 0xFFFF) != c)
+                tables->exceptions[exceptions++] = static_cast<char16_t>(c);
+        }
+        tables->kind[page] = Tables::kItself;
+        changes[page] = 0;
+    }
+    // Unused places repeat a unit that is its own output: matching it changes nothing.
+    for (int k = exceptions; k < Tables::kExceptions; ++k)
+        tables->exceptions[k] = exceptions > 0 ? tables->exceptions[0] : u'\0';
+    for (int k = 0; k < Tables::kPages; ++k) {
+        int best = -1;
+        for (int page = 0; page < 256; ++page) {
+            if (tables->kind[page] == Tables::kLookUp &&
+                (best < 0 || changes[page] > changes[best]))
+                best = page;
+        }
+        if (best < 0) break;
+        tables->kind[best] = static_cast<std::uint8_t>(k + 1);
+        for (int i = 0; i < 256; ++i)
+            tables->pages[k][i] = static_cast<char16_t>(m_entries[(best << 8) | i]);
+    }
+    m_blocks = std::move(tables);
+}
+
+template <typename Unit>
+void UnicodeConverter<Unit>::BuildPage(std::uint32_t page) {
+    for (std::uint32_t c = page << 8; c < (page + 1) << 8; ++c) {
+        Unit units[8] = {};
+        Unit* o = units;
+        const std::uint16_t code = m_tables.encode[c];
+        std::uint32_t count;
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            count = kWholeOther;  // no character: the way of the units takes it
+        } else if (code == Cp932Tables::kKept) {
+            o = units::Append(o, c);
+            count = static_cast<std::uint32_t>(o - units);
+        } else {
+            std::uint8_t converted[2];
+            const std::size_t n = m_converter.ConvertCharacter(code, converted);
+            if (units::DecodeCp932(m_tables, converted, n, false, o) != n) {
+                count = kByBytes;
+            } else {
+                count = static_cast<std::uint32_t>(o - units);
+                if (count > kMaxCount) count = kWholeOther;
+            }
+        }
+        Entry entry = count << kCountShift;
+        if (count <= kMaxCount) {
+            entry = (count + 1) << kCountShift;
+            for (std::uint32_t k = 0; k < count; ++k)
+                entry |= static_cast<Entry>(units[k]) << (8 * sizeof(Unit) * k);
+        }
+        m_entries[c] = entry;
     }
 }
 
@@ -50,30 +158,107 @@ Unit* UnicodeConverter<Unit>::Flush(Unit* o, bool endOfRun) {
     return o;
 }
 
+// The vector blocks are tried at most once every 32 units, never for each character: in
+// Japanese text a branch on every ASCII character would be mispredicted at every change.
+template <typename Unit>
+std::size_t UnicodeConverter<Unit>::ConvertReady(const Unit* source, std::size_t size,
+                                                 std::size_t p, Unit*& out) {
+    Unit* o = out;
+    const Entry* const entries = m_entries.get();
+    if constexpr (sizeof(Unit) == 1) {
+        // Four bytes read at once; the last three bytes, and anything but well-formed
+        // characters of up to three bytes, the general way.
+        while (size - p >= 4) {
+            if (m_asciiKernel != ConvertKernel::Portable && size - p >= 64 &&
+                AsciiAhead(source + p)) {
+                const std::size_t done =
+                    ascii::ConvertRun(m_asciiKernel, m_ascii, source + p, size - p, o);
+                p += done;
+                o += done;
+                if (size - p < 4) break;
+            }
+            const std::size_t stop = std::min(size - 3, p + 32);
+            while (p < stop) {
+                std::uint32_t w;
+                std::memcpy(&w, source + p, 4);
+                w = LittleEndian(w);
+                char32_t c;
+                std::size_t length;
+                if ((w & 0x80) == 0) {
+                    c = w & 0x7F;
+                    length = 1;
+                } else if ((w & 0xC0C0F0) == 0x8080E0) {
+                    c = (w & 0x0F) << 12 | (w & 0x3F00) >> 2 | (w & 0x3F0000) >> 16;
+                    // Overlong, or a surrogate.
+                    if (c < 0x800 || (c & 0xF800) == 0xD800) break;
+                    length = 3;
+                } else if ((w & 0xC0E0) == 0x80C0) {
+                    c = (w & 0x1F) << 6 | (w & 0x3F00) >> 8;
+                    if (c < 0x80) break;  // overlong
+                    length = 2;
+                } else {
+                    break;
+                }
+                const Entry entry = entries[c];
+                const std::uint32_t count = Count(entry);
+                if (count > kMaxCount) {
+                    if (entry != 0) break;
+                    BuildPage(c >> 8);
+                    continue;
+                }
+                // All three bytes and the count at once; only `count` bytes of them are kept.
+                const Entry bytes = LittleEndian(entry);
+                std::memcpy(o, &bytes, 4);
+                o += count;
+                p += length;
+            }
+            if (p < stop) break;
+        }
+    } else {
+        while (p < size) {
+            if (size - p >= 64) {
+                std::size_t done = 0;
+                if (m_blocks) {
+                    done = utf16blocks::ConvertBlocks(*m_blocks, entries, source + p, size - p, o);
+                } else if (m_asciiKernel != ConvertKernel::Portable && AsciiAhead(source + p)) {
+                    done = ascii::ConvertRun(m_asciiKernel, m_ascii, source + p, size - p, o);
+                }
+                p += done;
+                o += done;
+            }
+            // One unit out for one in, the common case; surrogates and the rest the general
+            // way.
+            const std::size_t stop = std::min(size, p + 32);
+            while (p < stop) {
+                const Entry entry = entries[source[p]];
+                if (Count(entry) != 1) {
+                    if (entry != 0) break;
+                    BuildPage(source[p] >> 8);
+                    continue;
+                }
+                *o++ = static_cast<char16_t>(entry);
+                ++p;
+            }
+            if (p < stop) break;
+        }
+    }
+    out = o;
+    return p;
+}
+
 template <typename Unit>
 typename UnicodeConverter<Unit>::Result UnicodeConverter<Unit>::Convert(const Unit* source,
                                                                         std::size_t size,
                                                                         bool final, Unit* out) {
     const std::uint16_t* encode = m_tables.encode.data();
-    std::uint8_t* const bytes = m_bytes.data();
     Unit* o = out;
     std::size_t p = 0;
-    const Whole* const wholes = m_whole.get();
     while (p < size) {
-        // The common case on its own: characters of one unit that stand on their own, with
-        // nothing waiting before them.
         if (m_pending == 0 && m_held == 0) {
-            while (p < size) {
-                const Unit u = source[p];
-                if (u >= 0x80 && (sizeof(Unit) == 1 || (u >= 0xD800 && u <= 0xDFFF))) break;
-                const Whole& whole = wholes[u];
-                // Anything else (UTF-8 of more than a byte among them) the general way below.
-                if (whole.count != 1 || (sizeof(Unit) == 1 && whole.units[0] >= 0x80)) break;
-                *o++ = static_cast<Unit>(whole.units[0]);
-                ++p;
-            }
+            p = ConvertReady(source, size, p, o);
             if (p == size) break;
         }
+        // One character the general way: through its bytes, with those waiting before it.
         if (m_pending >= kBlock) o = Flush(o, false);
         const Unit u = source[p];
         char32_t cp = u;
@@ -95,27 +280,16 @@ typename UnicodeConverter<Unit>::Result UnicodeConverter<Unit>::Convert(const Un
             cp = step.cp;
             length = step.length;
         }
-        if (cp < 0x10000 && m_pending == 0 && m_held == 0) {
-            const Whole& whole = m_whole[cp];
-            if (whole.count <= 2) {
-                for (std::uint8_t k = 0; k < whole.count; ++k) o = units::Append(o, whole.units[k]);
-                p += length;
-                continue;
-            }
-        }
         const std::uint16_t code = cp < 0x10000 ? encode[cp] : Cp932Tables::kKept;
-        if (code < 0x100) {
-            bytes[m_pending++] = static_cast<std::uint8_t>(code);
-        } else if (code != Cp932Tables::kKept) {
-            bytes[m_pending++] = static_cast<std::uint8_t>(code >> 8);
-            bytes[m_pending++] = static_cast<std::uint8_t>(code);
-        } else {
+        if (code == Cp932Tables::kKept) {
             o = Flush(o, true);
             o = std::copy(source + p, source + p + length, o);
+        } else {
+            if (code > 0xFF) m_bytes[m_pending++] = static_cast<std::uint8_t>(code >> 8);
+            m_bytes[m_pending++] = static_cast<std::uint8_t>(code);
+            // Back to the ready entries as soon as the bytes waiting stand on their own.
+            if ((At(cp) >> kCountShift) != kByBytes) o = Flush(o, false);
         }
-        // Back to whole characters as soon as the bytes waiting stand on their own.
-        if (m_pending != 0 && code != Cp932Tables::kKept && m_whole[cp].count <= 2)
-            o = Flush(o, false);
         p += length;
     }
     o = Flush(o, final);

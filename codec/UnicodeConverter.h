@@ -7,11 +7,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "codec/TextCodec.h"
+#include "codec/Utf16Blocks.h"
 #include "core/ConvertText.h"
 
 namespace kakuren {
@@ -52,17 +54,31 @@ public:
 private:
     static constexpr std::size_t kBlock = 16 * 1024;
 
-    // A character of the BMP the whole way through at once: what its code converts and decodes
-    // into, when that stands on its own (always, with a valid key). kByBytes: its converted
-    // bytes pair up with the next character's, so they take the way of the bytes; kKeptAside:
-    // it passes through.
-    struct Whole {
-        static constexpr std::uint8_t kByBytes = 3;
-        static constexpr std::uint8_t kKeptAside = 4;
-        char16_t units[2];
-        std::uint8_t count;  // 0..2 units, or one of the two above
-    };
+    // What a character of the BMP becomes when no bytes wait before it, by code point, made a
+    // page of 256 at a time when the text first reaches the page. The low three bytes hold its
+    // output, ready to store at once (UTF-8: up to three bytes; UTF-16: one unit), the high
+    // byte 1 more than how many units of it count (UTF-8: 0..3; UTF-16: 0..1), or one of these:
+    // kWholeOther: it stands on its own, but its output does not fit (only a damaged key
+    // makes such); kByBytes: its converted bytes pair up with the next character's, so they
+    // take the way of the bytes (a damaged key too); 0: not made yet, which a table fresh from
+    // calloc holds without being written. Characters that code page 932 lacks, kept aside, are
+    // their own output.
+    using Entry = std::uint32_t;
+    static constexpr std::uint32_t kCountShift = 24;
+    static constexpr std::uint32_t kWholeOther = 0xFE;
+    static constexpr std::uint32_t kByBytes = 0xFF;
+    static constexpr std::uint32_t kMaxCount = sizeof(Unit) == 1 ? 3 : 1;
+    static constexpr std::uint32_t Count(Entry entry) { return (entry >> kCountShift) - 1; }
 
+    Entry At(char32_t c) {
+        if (m_entries[c] == 0) BuildPage(c >> 8);
+        return m_entries[c];
+    }
+    void BuildPage(std::uint32_t page);
+    void PrepareBlocks();
+    // Converts from p as long as nothing waits and each character has a ready entry; returns
+    // where it stopped.
+    std::size_t ConvertReady(const Unit* source, std::size_t size, std::size_t p, Unit*& out);
     Unit* Flush(Unit* o, bool endOfRun);
 
     const TextConverter& m_converter;
@@ -70,7 +86,15 @@ private:
     OnInvalid m_onInvalid;
     std::size_t m_pending = 0;  // CP932 bytes in m_bytes, all whole characters
     std::size_t m_held = 0;     // 1 while m_converted[0] is a lead byte waiting for its partner
-    std::unique_ptr<Whole[]> m_whole;  // by code point, 65,536 entries
+    struct Free {
+        void operator()(Entry* entries) const { std::free(entries); }
+    };
+    std::unique_ptr<Entry[], Free> m_entries;  // by code point, 65,536 entries
+    // ASCII through vector registers when every ASCII character becomes one.
+    ConvertKernel m_asciiKernel = ConvertKernel::Portable;
+    std::array<std::uint8_t, 128> m_ascii{};
+    // UTF-16 in blocks of 32 units with AVX-512 VBMI (Utf16Blocks.h).
+    std::unique_ptr<utf16blocks::Tables> m_blocks;
     std::array<std::uint8_t, kBlock + 2> m_bytes;
     std::array<std::uint8_t, kBlock + 3> m_converted;
 };

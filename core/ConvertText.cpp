@@ -209,6 +209,13 @@ TextConverter::TextConverter(const CCodeTable& table, ConvertDirection direction
     }
 }
 
+std::size_t TextConverter::ConvertCharacter(std::uint16_t code, std::uint8_t* out) const {
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(code >> 8),
+                                   static_cast<std::uint8_t>(code)};
+    const bool pair = code > 0xFF;
+    return kernels::ConvertPortable(m_maps, bytes + !pair, 1 + pair, true, out).written;
+}
+
 std::string ConvertText(const CCodeTable& table, std::string_view source,
                         ConvertDirection direction) {
     const TextConverter converter(table, direction);

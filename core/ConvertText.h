@@ -55,6 +55,11 @@ public:
         return m_convert(m_maps, source, size, final, out);
     }
 
+    // One character, a single byte or lead byte * 256 + trail byte, converted on its own as
+    // Convert converts it: writes 0 to 2 bytes to out and returns how many. Cheaper than
+    // Convert for one character, which readies a kernel.
+    std::size_t ConvertCharacter(std::uint16_t code, std::uint8_t* out) const;
+
     // The kernel that Convert runs.
     ConvertKernel kernel() const { return m_kernel; }
 

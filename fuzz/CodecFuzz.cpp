@@ -1,7 +1,8 @@
 // The text codec both ways on any bytes: UTF-8 in comes back as it went in (the six twins in
 // their code page 932 forms), invalid UTF-8 as U+FFFD; any bytes decode to UTF-8 that then
 // stays as it is; cipher text survives the trip through text; and the streaming converter
-// gives what the whole-text functions give, however the input is cut.
+// gives what the whole-text functions give, however the input is cut, with every kernel that
+// the processor has.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -126,12 +127,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string valid = invalidAt == std::string::npos ? input : input.substr(0, invalidAt);
     FUZZ_CHECK(streamed == fuzz::CipherThroughCodec(converter, valid));
 
-    // The whole-text pipeline against its steps, on any input as UTF-8 and as UTF-16.
-    FUZZ_CHECK(ConvertUnicodeText(converter, input) == fuzz::CipherThroughCodec(converter, input));
+    // The whole-text pipeline against its steps, on any input as UTF-8 and as UTF-16, through
+    // each kernel: their runs of ASCII and blocks of UTF-16 differ.
+    const std::string expected8 = fuzz::CipherThroughCodec(converter, input);
     std::u16string units(size / 2, u'\0');
     std::memcpy(units.data(), data, units.size() * 2);
-    FUZZ_CHECK(ConvertUnicodeText(converter, units) ==
-               reference::Utf16FromUtf8(
-                   fuzz::CipherThroughCodec(converter, reference::Utf8FromUtf16(units))));
+    const std::u16string expected16 = reference::Utf16FromUtf8(
+        fuzz::CipherThroughCodec(converter, reference::Utf8FromUtf16(units)));
+    for (const ConvertKernel kernel : SupportedConvertKernels()) {
+        const TextConverter each(
+            key.table, enciphering ? ConvertDirection::ToCipher : ConvertDirection::ToPlain,
+            kernel);
+        FUZZ_CHECK(ConvertUnicodeText(each, input) == expected8);
+        FUZZ_CHECK(ConvertUnicodeText(each, units) == expected16);
+        Utf8Converter eachStream(each);
+        std::size_t eachInvalidAt;
+        FUZZ_CHECK(Stream(eachStream, input, fuzz::PieceSizes(random, size, 1 + random.Below(80)),
+                          eachInvalidAt) == streamed);
+        FUZZ_CHECK(eachInvalidAt == invalidAt);
+    }
     return 0;
 }

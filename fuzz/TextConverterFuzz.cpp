@@ -1,5 +1,6 @@
 // Text conversion on any bytes with a key derived from them: the lookup maps agree with the
-// plain linear scan, a stream cut into pieces converts as the whole, and with a valid key
+// plain linear scan, a stream cut into pieces converts as the whole, every vector kernel that
+// the processor has does call by call what the portable loop does, and with a valid key
 // deciphering what was enciphered gives the bytes back. (ConvertText is the same maps run over
 // the whole text at once, as ConvertWhole does.)
 #include <string>
@@ -53,6 +54,27 @@ std::string Stream(const TextConverter& converter, const std::string& text,
     return out;
 }
 
+// What each call of a stream did: bytes consumed and written, and the bytes.
+std::vector<std::string> Calls(const TextConverter& converter, const std::string& text,
+                               const std::vector<std::size_t>& pieces) {
+    std::vector<std::string> calls;
+    std::string carry;
+    std::size_t at = 0;
+    for (std::size_t k = 0; k <= pieces.size(); ++k) {
+        const bool final = k == pieces.size();
+        std::string piece = carry + (final ? std::string() : text.substr(at, pieces[k]));
+        if (!final) at += pieces[k];
+        std::string result(piece.size(), '\0');
+        const auto r =
+            converter.Convert(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size(),
+                              final, reinterpret_cast<std::uint8_t*>(result.data()));
+        calls.push_back(std::to_string(r.consumed) + " " + std::to_string(r.written) + " " +
+                        result.substr(0, r.written));
+        carry = piece.substr(r.consumed);
+    }
+    return calls;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -86,6 +108,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                cipher);
     FUZZ_CHECK(Stream(toPlain, text, fuzz::PieceSizes(random, size, 1 + random.Below(16))) ==
                plain);
+
+    const std::vector<std::size_t> pieces = fuzz::PieceSizes(random, size, 1 + random.Below(200));
+    for (const auto direction : {ConvertDirection::ToCipher, ConvertDirection::ToPlain}) {
+        const TextConverter portable(table, direction, ConvertKernel::Portable);
+        const std::vector<std::string> expected = Calls(portable, text, pieces);
+        for (const ConvertKernel kernel : SupportedConvertKernels()) {
+            if (kernel == ConvertKernel::Portable) continue;
+            const TextConverter vector(table, direction, kernel);
+            FUZZ_CHECK(fuzz::ConvertWhole(vector, text) == fuzz::ConvertWhole(portable, text));
+            FUZZ_CHECK(Calls(vector, text, pieces) == expected);
+        }
+    }
 
     if (kind != KeyKind::Arbitrary) {
         // A valid key is a bijection on byte strings that keeps their length.

@@ -1,0 +1,211 @@
+// The one-pass converters of UTF-8 and UTF-16 against the converter as it was before their
+// ready entries and vector runs of ASCII, call by call: the same units consumed and written,
+// the same ill-formed sequences found, for every kernel the processor has; on text of every
+// kind, invalid sequences included, whole and in random pieces, with valid and damaged keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codec/UnicodeConverter.h"
+#include "core/CodeTable.h"
+#include "core/ConvertText.h"
+#include "tests/support/ReferencePipeline.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UnicodeConverterBefore.h"
+
+namespace kakuren {
+
+void PrintTo(ConvertKernel kernel, std::ostream* os) {
+    *os << ConvertKernelName(kernel);
+}
+
+namespace {
+
+template <typename Unit>
+using Units = std::basic_string<Unit>;
+
+// What one call did.
+template <typename Unit>
+struct Call {
+    std::size_t consumed;
+    std::size_t written;
+    bool invalid;
+    std::size_t invalidLength;
+    bool cutOff;
+    Units<Unit> out;
+    bool operator==(const Call&) const = default;
+};
+
+// Through a converter piece by piece, carrying what a call leaves unconsumed, until the end or
+// an ill-formed sequence stops it.
+template <typename Unit, typename Converter>
+std::vector<Call<Unit>> Stream(Converter& converter, const Units<Unit>& text,
+                               const std::vector<std::size_t>& cuts) {
+    std::vector<Call<Unit>> calls;
+    Units<Unit> pending;
+    std::size_t from = 0;
+    for (std::size_t k = 0; k <= cuts.size(); ++k) {
+        const bool final = k == cuts.size();
+        const std::size_t to = final ? text.size() : cuts[k];
+        pending += text.substr(from, to - from);
+        from = to;
+        Units<Unit> out(Converter::MaxOutput(pending.size()), Unit{0});
+        const auto r = converter.Convert(pending.data(), pending.size(), final, out.data());
+        out.resize(r.written);
+        calls.push_back({r.consumed, r.written, r.invalid, r.invalidLength, r.cutOff, out});
+        if (r.invalid) break;
+        pending.erase(0, r.consumed);
+    }
+    return calls;
+}
+
+// Text made of runs that the converters treat apart: ASCII long enough for vector blocks,
+// kana, kanji and symbols, half-width forms, characters kept aside, the twins, the private
+// characters of the format, and ill-formed sequences.
+template <typename Unit>
+Units<Unit> RandomText(std::mt19937& random, std::size_t tokens, bool illFormed) {
+    static const std::vector<char32_t> kCharacters = {
+        U'あ',     U'ん',     U'ァ',     U'ヶ',     U'、',     U'。',     U'〓',         U'「',
+        U'漢',     U'字',     U'ｱ',      U'ﾟ',      U'\u3000', U'０',     U'Ａ',         U'\u301C',
+        U'\u2212', U'\u00A2', U'\u2014', U'\uFF5E', U'\uF8F0', U'\uF8F1', U'\uE000',     U'\u00A7',
+        U'\u00A5', U'\u203E', U'é',      U'\uFEFF', U'\uFFFD', U'\uFFFF', U'\U0001F600', U'仝',
+        U'一',     U'上',     U'※',      U'→',      U'○',      U'♀',      U'―',          U'…'};
+    static const std::vector<std::string> kIllFormed8 = {
+        "\xFF",         "\x80",         "\xE3\x81",
+        "\xC0\xAF",     "\xED\xA0\x80", "\xF4\x90\x80\x80",
+        "\xF0\x9F\x98", "\xE0\x9F\xBF", "\xED\xBF\xBF",
+        "\xC1\xBF",     "\xC2"};
+    static const std::vector<std::u16string> kIllFormed16 = {u"\xD83D", u"\xDE00"};
+    Units<Unit> text;
+    const auto put = [&](const std::string& piece) {
+        if constexpr (sizeof(Unit) == 1)
+            text.append(reinterpret_cast<const Unit*>(piece.data()), piece.size());
+        else
+            text += reference::Utf16FromUtf8(piece);
+    };
+    for (std::size_t i = 0; i < tokens; ++i) {
+        const unsigned kind = random() % 10;
+        if (kind < 3) {
+            std::string run(1 + random() % (kind == 0 ? 200 : 6), ' ');
+            for (char& c : run)
+                c = static_cast<char>(random() % 9 == 0 ? random() % 0x80 : 0x20 + random() % 0x5F);
+            put(run);
+        } else if (kind < 9) {
+            put(reference::Utf8Of(kCharacters[random() % kCharacters.size()]));
+        } else if (illFormed) {
+            if constexpr (sizeof(Unit) == 1)
+                put(kIllFormed8[random() % kIllFormed8.size()]);
+            else
+                text += kIllFormed16[random() % kIllFormed16.size()];
+        }
+    }
+    return text;
+}
+
+// 0: generated; 1: a permutation; 2: damaged, many partners a lead byte or anything at all.
+void RandomKey(CCodeTable& table, std::mt19937& random, int kind) {
+    if (kind == 0) {
+        test::Mt15Source source(random());
+        table.GenerateKey(source);
+        return;
+    }
+    test::FillRandomPermutation(table, random);
+    if (kind == 1) return;
+    for (auto& pair : table.m_bytePairs) {
+        if (random() % 3 == 0)
+            pair.cipher =
+                static_cast<std::uint8_t>(random() % 2 ? 0x81 + random() % 0x1F : random());
+    }
+    for (auto& pair : table.m_wordPairs) {
+        if (random() % 3 == 0)
+            pair.cipher = random() % 2 ? 0x81 + random() % 0x1F : random() & 0xFFFF;
+    }
+}
+
+class UnicodeConverterKernels : public ::testing::TestWithParam<ConvertKernel> {
+protected:
+    void SetUp() override {
+        const auto supported = SupportedConvertKernels();
+        if (std::find(supported.begin(), supported.end(), GetParam()) == supported.end())
+            GTEST_SKIP() << "this processor lacks " << ConvertKernelName(GetParam());
+    }
+
+    template <typename Unit>
+    void ExpectAsBefore(int rounds, std::uint32_t seed) {
+        std::mt19937 random(seed);
+        for (int round = 0; round < rounds; ++round) {
+            CCodeTable table;
+            RandomKey(table, random, round % 3);
+            const bool illFormed = round % 4 != 0;
+            const Units<Unit> text =
+                RandomText<Unit>(random, round % 7 == 0 ? 3000 : 60, illFormed);
+            std::vector<std::size_t> cuts;
+            const std::size_t step = 1 + random() % 300;
+            for (std::size_t at = random() % step; at < text.size(); at += 1 + random() % step)
+                cuts.push_back(at);
+            for (const auto direction : {ConvertDirection::ToCipher, ConvertDirection::ToPlain}) {
+                const TextConverter converter(table, direction, GetParam());
+                for (const OnInvalid onInvalid : {OnInvalid::Stop, OnInvalid::Replace}) {
+                    // A stream that ended or stopped leaves nothing behind: one converter of
+                    // each serves both ways of cutting the text.
+                    UnicodeConverter<Unit> now(converter, onInvalid);
+                    reference::UnicodeConverterBefore<Unit> before(converter, onInvalid);
+                    for (const std::vector<std::size_t>* pieces : {&cuts, &kWhole}) {
+                        ASSERT_TRUE(Stream<Unit>(now, text, *pieces) ==
+                                    Stream<Unit>(before, text, *pieces))
+                            << "round " << round << ", direction " << static_cast<int>(direction)
+                            << ", replacing " << (onInvalid == OnInvalid::Replace) << ", in "
+                            << pieces->size() + 1 << " pieces, kernel "
+                            << ConvertKernelName(converter.kernel());
+                    }
+                }
+            }
+        }
+    }
+
+    static inline std::vector<std::size_t> kWhole;
+};
+
+INSTANTIATE_TEST_SUITE_P(Each, UnicodeConverterKernels,
+                         ::testing::Values(ConvertKernel::Portable, ConvertKernel::Avx2,
+                                           ConvertKernel::Avx512Vbmi),
+                         [](const auto& info) {
+                             return std::string(ConvertKernelName(info.param));
+                         });
+
+TEST_P(UnicodeConverterKernels, Utf8AsBefore) {
+    ExpectAsBefore<std::uint8_t>(60, 1901);
+}
+
+TEST_P(UnicodeConverterKernels, Utf16AsBefore) {
+    ExpectAsBefore<char16_t>(60, 1902);
+}
+
+// Long runs of ASCII go through vector blocks: a key's single bytes come out of them exactly
+// as they come out of the steps one by one, up to the block that holds anything else.
+TEST_P(UnicodeConverterKernels, AsciiRunsThroughEveryKeyByte) {
+    std::mt19937 random(3);
+    CCodeTable table;
+    RandomKey(table, random, 0);
+    std::string ascii;
+    for (int i = 0; i < 700; ++i) ascii += static_cast<char>(i % 0x80);
+    for (const auto direction : {ConvertDirection::ToCipher, ConvertDirection::ToPlain}) {
+        const TextConverter converter(table, direction, GetParam());
+        for (std::size_t at : {0, 1, 63, 64, 65, 100, 699}) {
+            std::string text = ascii;
+            text.insert(at, "あ");
+            const std::string expected = reference::Convert(table, text, direction);
+            EXPECT_EQ(ConvertUnicodeText(converter, text), expected) << "あ at " << at;
+            EXPECT_EQ(ConvertUnicodeText(converter, reference::Utf16FromUtf8(text)),
+                      reference::Utf16FromUtf8(expected))
+                << "あ at " << at;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kakuren
