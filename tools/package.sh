@@ -32,11 +32,12 @@ upstream=${upstream#*:}
 orig_name=kakuren_${upstream}.orig.tar.gz
 in_git() { git rev-parse --is-inside-work-tree >/dev/null 2>&1; }
 
-# The tree of HEAD, as the project's repository serves a release tag's archive. git archive
-# stamps every entry with the commit's time and compresses with gzip -n, so the same commit
-# always gives the same bytes.
+# HEAD without debian/, which the source package carries apart: the project's release tarball
+# is this very file. git archive stamps every entry with the commit's time and compresses with
+# gzip -n, so the same commit always gives the same bytes.
 make_orig() {
-    git archive --format=tar.gz --prefix="kakuren-$upstream/" -o "$1/$orig_name.new" HEAD
+    git archive --format=tar.gz --prefix="kakuren-$upstream/" -o "$1/$orig_name.new" HEAD \
+        -- . ':(exclude)debian'
     mv "$1/$orig_name.new" "$1/$orig_name"
 }
 
@@ -88,6 +89,7 @@ if in_git; then
     [ -z "$(git status --porcelain --untracked-files=no)" ] ||
         echo "package: uncommitted changes are left out: the packages are made from HEAD" >&2
     make_orig "$out"
+    git archive --format=tar HEAD debian | tar -x -C "$scratch/source"
 else
     [ -f "../$orig_name" ] || fail "not a git work tree, and no ../$orig_name beside it"
     cp "../$orig_name" "$out/"
@@ -97,13 +99,15 @@ else
     tar -x -C "$scratch/check" -f "$out/$orig_name"
     (cd "$scratch/check/kakuren-$upstream" && find . -type f -print0) |
         while IFS= read -r -d '' f; do
-            cmp -s "$scratch/check/kakuren-$upstream/$f" "$top/$f" || fail "../$orig_name differs from the tree at $f"
+            cmp -s "$scratch/check/kakuren-$upstream/$f" "$top/$f" ||
+                fail "../$orig_name differs from the tree at $f"
         done
     rm -rf "$scratch/check"
+    cp -a debian "$scratch/source/"
 fi
 ls -l "$out/$orig_name"
-# The tarball holds debian/ as it was committed, which is what the source package carries.
 tar -x -C "$scratch/source" -f "$out/$orig_name"
+mv "$scratch/source/debian" "$source_dir/"
 
 step "dpkg-source -b"
 cp "$out/$orig_name" "$scratch/source/"
