@@ -11,7 +11,9 @@
 #
 # Outside a git work tree (an unpacked export) the upstream tarball must already lie next to
 # the tree, as Debian keeps it. Run it as root, or as a user who may use sudo, on Debian 12 or
-# 13; it installs what the build and the checks need. JOBS sets the parallel jobs.
+# 13; it installs what the build and the checks need. JOBS sets the parallel jobs. QUICK=1
+# builds the binaries once and without the tests, for a tree whose tests have just run: every
+# check but the second build's.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-$(nproc)}
@@ -131,8 +133,13 @@ build_binaries() {
     (cd "$where/kakuren" && DEB_BUILD_OPTIONS=$options dpkg-buildpackage -us -uc -b)
 }
 
-step "dpkg-buildpackage -b, with the build's tests"
-build_binaries "$scratch/one"
+if [ "${QUICK:-0}" = 1 ]; then
+    step "dpkg-buildpackage -b, once and without the tests (QUICK=1)"
+    build_binaries "$scratch/one" nocheck
+else
+    step "dpkg-buildpackage -b, with the build's tests"
+    build_binaries "$scratch/one"
+fi
 mapfile -t made < <(sed -n '/^Files:/,/^[^ ]/s/^ .* \([^ ]*\)$/\1/p' "$scratch/one/$changes_name")
 [ ${#made[@]} -gt 0 ] || fail "$changes_name lists no files"
 for f in "${made[@]}" "$changes_name"; do cp "$scratch/one/$f" "$out/"; done
@@ -142,22 +149,25 @@ ls -l "$out"
 
 # A second build, in another folder and without the tests, must give the very same packages:
 # neither where nor how the source was built may leave a trace in them.
-step "reproducible: a second build in another folder, without the tests"
-build_binaries "$scratch/two/elsewhere" nocheck >"$scratch/two.log" 2>&1 ||
-    { tail -n 40 "$scratch/two.log" >&2; fail "the second build"; }
-for package in "${packages[@]}"; do
-    cmp "$out/$package" "$scratch/two/elsewhere/$package" ||
-        fail "$package differs between two builds of the same source"
-    echo "identical: $package ($(sha256sum <"$out/$package" | cut -c1-16))"
-done
+if [ "${QUICK:-0}" != 1 ]; then
+    step "reproducible: a second build in another folder, without the tests"
+    build_binaries "$scratch/two/elsewhere" nocheck >"$scratch/two.log" 2>&1 ||
+        { tail -n 40 "$scratch/two.log" >&2; fail "the second build"; }
+    for package in "${packages[@]}"; do
+        cmp "$out/$package" "$scratch/two/elsewhere/$package" ||
+            fail "$package differs between two builds of the same source"
+        echo "identical: $package ($(sha256sum <"$out/$package" | cut -c1-16))"
+    done
+fi
 rm -rf "$scratch/one" "$scratch/two"
 
 # --- checks ---------------------------------------------------------------------------------
 
 step "lintian (source and binaries)"
-# Overrides live in debian/*.lintian-overrides and debian/source/lintian-overrides, each with
-# its reason. A lintian older than the Standards-Version in debian/control cannot know it and
-# says so: that one tag is left out, and only then.
+# Overrides live in debian/*.lintian-overrides, each with its reason; --show-overrides stays
+# off, since lintian 2.116 then fails on the overridden tags too. A lintian older than the
+# Standards-Version in debian/control cannot know it and says so: that one tag is left out,
+# and only then.
 suppress=()
 standards=$(sed -n 's/^Standards-Version: *//p' debian/control)
 releases=/usr/share/lintian/data/debian-policy/releases.json
@@ -165,7 +175,7 @@ if [ -f "$releases" ] && ! grep -Eq "\"${standards//./\\.}(\\.0)*\"" "$releases"
     echo "package: lintian $(dpkg-query -W -f='${Version}' lintian) does not know Standards-Version $standards yet: newer-standards-version is not checked"
     suppress=(--suppress-tags newer-standards-version)
 fi
-lintian --info --display-info --pedantic --show-overrides --fail-on error,warning "${suppress[@]}" \
+lintian --info --display-info --pedantic --fail-on error,warning "${suppress[@]}" \
     "$out/$dsc_name" "$out/$changes_name" || fail "lintian found errors or warnings"
 
 for deb in "${debs[@]}"; do dpkg-deb -x "$out/$deb" "$scratch/root"; done
