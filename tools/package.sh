@@ -11,7 +11,9 @@
 #
 # Outside a git work tree (an unpacked export) the upstream tarball must already lie next to
 # the tree, as Debian keeps it. Run it as root, or as a user who may use sudo, on Debian 12 or
-# 13; it installs what the build and the checks need. JOBS sets the parallel jobs.
+# 13; it installs what the build and the checks need. JOBS sets the parallel jobs. QUICK=1
+# builds the binaries once and without the tests, for a tree whose tests have just run: every
+# check but the second build's.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${JOBS:-$(nproc)}
@@ -32,11 +34,12 @@ upstream=${upstream#*:}
 orig_name=kakuren_${upstream}.orig.tar.gz
 in_git() { git rev-parse --is-inside-work-tree >/dev/null 2>&1; }
 
-# The tree of HEAD, as the project's repository serves a release tag's archive. git archive
-# stamps every entry with the commit's time and compresses with gzip -n, so the same commit
-# always gives the same bytes.
+# HEAD without debian/, which the source package carries apart: the project's release tarball
+# is this very file. git archive stamps every entry with the commit's time and compresses with
+# gzip -n, so the same commit always gives the same bytes.
 make_orig() {
-    git archive --format=tar.gz --prefix="kakuren-$upstream/" -o "$1/$orig_name.new" HEAD
+    git archive --format=tar.gz --prefix="kakuren-$upstream/" -o "$1/$orig_name.new" HEAD \
+        -- . ':(exclude)debian'
     mv "$1/$orig_name.new" "$1/$orig_name"
 }
 
@@ -88,6 +91,7 @@ if in_git; then
     [ -z "$(git status --porcelain --untracked-files=no)" ] ||
         echo "package: uncommitted changes are left out: the packages are made from HEAD" >&2
     make_orig "$out"
+    git archive --format=tar HEAD debian | tar -x -C "$scratch/source"
 else
     [ -f "../$orig_name" ] || fail "not a git work tree, and no ../$orig_name beside it"
     cp "../$orig_name" "$out/"
@@ -97,13 +101,15 @@ else
     tar -x -C "$scratch/check" -f "$out/$orig_name"
     (cd "$scratch/check/kakuren-$upstream" && find . -type f -print0) |
         while IFS= read -r -d '' f; do
-            cmp -s "$scratch/check/kakuren-$upstream/$f" "$top/$f" || fail "../$orig_name differs from the tree at $f"
+            cmp -s "$scratch/check/kakuren-$upstream/$f" "$top/$f" ||
+                fail "../$orig_name differs from the tree at $f"
         done
     rm -rf "$scratch/check"
+    cp -a debian "$scratch/source/"
 fi
 ls -l "$out/$orig_name"
-# The tarball holds debian/ as it was committed, which is what the source package carries.
 tar -x -C "$scratch/source" -f "$out/$orig_name"
+mv "$scratch/source/debian" "$source_dir/"
 
 step "dpkg-source -b"
 cp "$out/$orig_name" "$scratch/source/"
@@ -127,8 +133,13 @@ build_binaries() {
     (cd "$where/kakuren" && DEB_BUILD_OPTIONS=$options dpkg-buildpackage -us -uc -b)
 }
 
-step "dpkg-buildpackage -b, with the build's tests"
-build_binaries "$scratch/one"
+if [ "${QUICK:-0}" = 1 ]; then
+    step "dpkg-buildpackage -b, once and without the tests (QUICK=1)"
+    build_binaries "$scratch/one" nocheck
+else
+    step "dpkg-buildpackage -b, with the build's tests"
+    build_binaries "$scratch/one"
+fi
 mapfile -t made < <(sed -n '/^Files:/,/^[^ ]/s/^ .* \([^ ]*\)$/\1/p' "$scratch/one/$changes_name")
 [ ${#made[@]} -gt 0 ] || fail "$changes_name lists no files"
 for f in "${made[@]}" "$changes_name"; do cp "$scratch/one/$f" "$out/"; done
@@ -138,22 +149,25 @@ ls -l "$out"
 
 # A second build, in another folder and without the tests, must give the very same packages:
 # neither where nor how the source was built may leave a trace in them.
-step "reproducible: a second build in another folder, without the tests"
-build_binaries "$scratch/two/elsewhere" nocheck >"$scratch/two.log" 2>&1 ||
-    { tail -n 40 "$scratch/two.log" >&2; fail "the second build"; }
-for package in "${packages[@]}"; do
-    cmp "$out/$package" "$scratch/two/elsewhere/$package" ||
-        fail "$package differs between two builds of the same source"
-    echo "identical: $package ($(sha256sum <"$out/$package" | cut -c1-16))"
-done
+if [ "${QUICK:-0}" != 1 ]; then
+    step "reproducible: a second build in another folder, without the tests"
+    build_binaries "$scratch/two/elsewhere" nocheck >"$scratch/two.log" 2>&1 ||
+        { tail -n 40 "$scratch/two.log" >&2; fail "the second build"; }
+    for package in "${packages[@]}"; do
+        cmp "$out/$package" "$scratch/two/elsewhere/$package" ||
+            fail "$package differs between two builds of the same source"
+        echo "identical: $package ($(sha256sum <"$out/$package" | cut -c1-16))"
+    done
+fi
 rm -rf "$scratch/one" "$scratch/two"
 
 # --- checks ---------------------------------------------------------------------------------
 
 step "lintian (source and binaries)"
-# Overrides live in debian/*.lintian-overrides and debian/source/lintian-overrides, each with
-# its reason. A lintian older than the Standards-Version in debian/control cannot know it and
-# says so: that one tag is left out, and only then.
+# Overrides live in debian/*.lintian-overrides, each with its reason; --show-overrides stays
+# off, since lintian 2.116 then fails on the overridden tags too. A lintian older than the
+# Standards-Version in debian/control cannot know it and says so: that one tag is left out,
+# and only then.
 suppress=()
 standards=$(sed -n 's/^Standards-Version: *//p' debian/control)
 releases=/usr/share/lintian/data/debian-policy/releases.json
@@ -161,7 +175,7 @@ if [ -f "$releases" ] && ! grep -Eq "\"${standards//./\\.}(\\.0)*\"" "$releases"
     echo "package: lintian $(dpkg-query -W -f='${Version}' lintian) does not know Standards-Version $standards yet: newer-standards-version is not checked"
     suppress=(--suppress-tags newer-standards-version)
 fi
-lintian --info --display-info --pedantic --show-overrides --fail-on error,warning "${suppress[@]}" \
+lintian --info --display-info --pedantic --fail-on error,warning "${suppress[@]}" \
     "$out/$dsc_name" "$out/$changes_name" || fail "lintian found errors or warnings"
 
 for deb in "${debs[@]}"; do dpkg-deb -x "$out/$deb" "$scratch/root"; done
