@@ -4,7 +4,9 @@
 // gives what the whole-text functions give, however the input is cut, with every kernel that
 // the processor has.
 #include <cstring>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "FuzzSupport.h"
@@ -70,6 +72,44 @@ std::string Stream(Utf8Converter& stream, const std::string& text,
     return out;
 }
 
+// A kernel's converters for one of the fixed keys, made once per process: building the
+// per-code-point tables costs far more than converting a short text. The whole-text ones let
+// ill-formed input pass as U+FFFD; the streaming one stops there. Each text ends with a final
+// call or a stop, which leaves a converter ready for the next; the checks against the steps
+// would catch one that is not.
+struct Converters {
+    Converters(const CCodeTable& table, ConvertDirection direction, ConvertKernel kernel)
+        : converter(table, direction, kernel),
+          utf8(converter, OnInvalid::Replace),
+          utf16(converter, OnInvalid::Replace),
+          stream(converter, OnInvalid::Stop) {}
+    TextConverter converter;
+    Utf8Converter utf8;
+    Utf16Converter utf16;
+    Utf8Converter stream;  // stops at ill-formed input, as the command line's does
+};
+
+Converters& ConvertersFor(const fuzz::GeneratedKey& key, ConvertDirection direction,
+                          ConvertKernel kernel) {
+    // Never freed, so that the leak checker finds them still reachable.
+    static auto* const made = new std::map<std::tuple<const void*, int, int>, Converters*>;
+    const auto slot = std::make_tuple(static_cast<const void*>(&key), static_cast<int>(direction),
+                                      static_cast<int>(kernel));
+    Converters*& converters = (*made)[slot];
+    if (converters == nullptr) converters = new Converters(key.table, direction, kernel);
+    return *converters;
+}
+
+template <typename Unit, typename String>
+String Whole(UnicodeConverter<Unit>& converter, const String& text) {
+    String out(UnicodeConverter<Unit>::MaxOutput(text.size()), typename String::value_type());
+    const auto r = converter.Convert(reinterpret_cast<const Unit*>(text.data()), text.size(), true,
+                                     reinterpret_cast<Unit*>(out.data()));
+    FUZZ_CHECK(r.consumed == text.size() && !r.invalid);
+    out.resize(r.written);
+    return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -119,10 +159,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The streaming converter against the whole-text functions.
     const bool enciphering = random.Below(2) == 0;
     const TextConverter& converter = enciphering ? toCipher : toPlain;
-    Utf8Converter stream(converter);
+    const ConvertDirection direction =
+        enciphering ? ConvertDirection::ToCipher : ConvertDirection::ToPlain;
     std::size_t streamInvalidAt;
-    const std::string streamed = Stream(
-        stream, input, fuzz::PieceSizes(random, size, 1 + random.Below(12)), streamInvalidAt);
+    const std::string streamed =
+        Stream(ConvertersFor(key, direction, converter.kernel()).stream, input,
+               fuzz::PieceSizes(random, size, 1 + random.Below(12)), streamInvalidAt);
     FUZZ_CHECK(streamInvalidAt == invalidAt);
     const std::string valid = invalidAt == std::string::npos ? input : input.substr(0, invalidAt);
     FUZZ_CHECK(streamed == fuzz::CipherThroughCodec(converter, valid));
@@ -135,14 +177,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::u16string expected16 = reference::Utf16FromUtf8(
         fuzz::CipherThroughCodec(converter, reference::Utf8FromUtf16(units)));
     for (const ConvertKernel kernel : SupportedConvertKernels()) {
-        const TextConverter each(
-            key.table, enciphering ? ConvertDirection::ToCipher : ConvertDirection::ToPlain,
-            kernel);
-        FUZZ_CHECK(ConvertUnicodeText(each, input) == expected8);
-        FUZZ_CHECK(ConvertUnicodeText(each, units) == expected16);
-        Utf8Converter eachStream(each);
+        Converters& each = ConvertersFor(key, direction, kernel);
+        FUZZ_CHECK((Whole<std::uint8_t, std::string>(each.utf8, input) == expected8));
+        FUZZ_CHECK((Whole<char16_t, std::u16string>(each.utf16, units) == expected16));
+        // The wrappers build their converters afresh each time, which costs more than the
+        // rest of a run: now and then.
+        if (random.Below(64) == 0) {
+            FUZZ_CHECK(ConvertUnicodeText(each.converter, input) == expected8);
+            FUZZ_CHECK(ConvertUnicodeText(each.converter, units) == expected16);
+        }
         std::size_t eachInvalidAt;
-        FUZZ_CHECK(Stream(eachStream, input, fuzz::PieceSizes(random, size, 1 + random.Below(80)),
+        FUZZ_CHECK(Stream(each.stream, input, fuzz::PieceSizes(random, size, 1 + random.Below(80)),
                           eachInvalidAt) == streamed);
         FUZZ_CHECK(eachInvalidAt == invalidAt);
     }

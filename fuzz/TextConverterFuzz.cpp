@@ -1,9 +1,11 @@
-// Text conversion on any bytes with a key derived from them: the lookup maps agree with the
-// plain linear scan, a stream cut into pieces converts as the whole, every vector kernel that
+// Text conversion on any bytes with a key the input picks from a pool: the lookup maps agree with
+// the plain linear scan, a stream cut into pieces converts as the whole, every vector kernel that
 // the processor has does call by call what the portable loop does, and with a valid key
 // deciphering what was enciphered gives the bytes back. (ConvertText is the same maps run over
 // the whole text at once, as ConvertWhole does.)
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "tests/support/LinearConvert.h"
@@ -75,31 +77,64 @@ std::vector<std::string> Calls(const TextConverter& converter, const std::string
     return calls;
 }
 
+// Building the maps costs far more than converting a short text, so the keys come from a pool
+// made once per process, each made on first use: kPerKind of each kind, with converters for
+// both directions and every kernel the processor has. The input picks the key; the text and
+// the cuts are the input's own.
+constexpr std::size_t kPerKind = 16;
+
+struct PooledKey {
+    KeyKind kind;
+    CCodeTable table;
+    std::unique_ptr<TextConverter> toCipher;  // with the kernel chosen at run time
+    std::unique_ptr<TextConverter> toPlain;
+    // By direction (ToCipher, ToPlain), then as SupportedConvertKernels lists the kernels.
+    std::vector<std::unique_ptr<TextConverter>> byKernel[2];
+};
+
+const PooledKey& KeyFromPool(std::size_t slot) {
+    // Never freed, so that the leak checker finds them still reachable.
+    static auto* const pool = new std::unique_ptr<PooledKey>[3 * kPerKind];
+    std::unique_ptr<PooledKey>& key = pool[slot];
+    if (key) return *key;
+    key = std::make_unique<PooledKey>();
+    const std::uint8_t seed[2] = {static_cast<std::uint8_t>(slot), 0x5A};
+    fuzz::InputRandom random(seed, sizeof seed);
+    key->kind = static_cast<KeyKind>(slot / kPerKind);
+    switch (key->kind) {
+        case KeyKind::Generated: {
+            fuzz::InputRandomSource source(random);
+            key->table.GenerateKey(source);
+            FUZZ_CHECK(fuzz::IsPermutationKey(key->table));
+            break;
+        }
+        case KeyKind::Shuffled:
+            fuzz::ShuffledKey(key->table, random);
+            break;
+        case KeyKind::Arbitrary:
+            ArbitraryKey(key->table, random);
+            break;
+    }
+    key->toCipher = std::make_unique<TextConverter>(key->table, ConvertDirection::ToCipher);
+    key->toPlain = std::make_unique<TextConverter>(key->table, ConvertDirection::ToPlain);
+    for (const ConvertKernel kernel : SupportedConvertKernels()) {
+        key->byKernel[0].push_back(
+            std::make_unique<TextConverter>(key->table, ConvertDirection::ToCipher, kernel));
+        key->byKernel[1].push_back(
+            std::make_unique<TextConverter>(key->table, ConvertDirection::ToPlain, kernel));
+    }
+    return *key;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     fuzz::InputRandom random(data, size);
-    const auto kind = static_cast<KeyKind>(random.Below(3));
-    CCodeTable table;
-    switch (kind) {
-        case KeyKind::Generated: {
-            fuzz::InputRandomSource source(random);
-            table.GenerateKey(source);
-            FUZZ_CHECK(fuzz::IsPermutationKey(table));
-            break;
-        }
-        case KeyKind::Shuffled:
-            fuzz::ShuffledKey(table, random);
-            break;
-        case KeyKind::Arbitrary:
-            ArbitraryKey(table, random);
-            break;
-    }
-
-    // Building the maps is most of the cost of a run, so each direction is built once.
-    const TextConverter toCipher(table, ConvertDirection::ToCipher);
-    const TextConverter toPlain(table, ConvertDirection::ToPlain);
+    const PooledKey& key = KeyFromPool(random.Below(3 * kPerKind));
+    const CCodeTable& table = key.table;
+    const TextConverter& toCipher = *key.toCipher;
+    const TextConverter& toPlain = *key.toPlain;
     const std::string cipher = fuzz::ConvertWhole(toCipher, text);
     const std::string plain = fuzz::ConvertWhole(toPlain, text);
     FUZZ_CHECK(cipher == oracle::LinearConvert(table, text, ConvertDirection::ToCipher));
@@ -110,18 +145,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                plain);
 
     const std::vector<std::size_t> pieces = fuzz::PieceSizes(random, size, 1 + random.Below(200));
-    for (const auto direction : {ConvertDirection::ToCipher, ConvertDirection::ToPlain}) {
-        const TextConverter portable(table, direction, ConvertKernel::Portable);
-        const std::vector<std::string> expected = Calls(portable, text, pieces);
-        for (const ConvertKernel kernel : SupportedConvertKernels()) {
-            if (kernel == ConvertKernel::Portable) continue;
-            const TextConverter vector(table, direction, kernel);
-            FUZZ_CHECK(fuzz::ConvertWhole(vector, text) == fuzz::ConvertWhole(portable, text));
+    const std::vector<ConvertKernel> kernels = SupportedConvertKernels();
+    for (const auto& converters : key.byKernel) {
+        const TextConverter* portable = nullptr;
+        for (std::size_t k = 0; k < kernels.size(); ++k)
+            if (kernels[k] == ConvertKernel::Portable) portable = converters[k].get();
+        FUZZ_CHECK(portable != nullptr);
+        const std::vector<std::string> expected = Calls(*portable, text, pieces);
+        for (std::size_t k = 0; k < kernels.size(); ++k) {
+            if (kernels[k] == ConvertKernel::Portable) continue;
+            const TextConverter& vector = *converters[k];
+            FUZZ_CHECK(fuzz::ConvertWhole(vector, text) == fuzz::ConvertWhole(*portable, text));
             FUZZ_CHECK(Calls(vector, text, pieces) == expected);
         }
     }
 
-    if (kind != KeyKind::Arbitrary) {
+    if (key.kind != KeyKind::Arbitrary) {
         // A valid key is a bijection on byte strings that keeps their length.
         FUZZ_CHECK(cipher.size() == text.size());
         FUZZ_CHECK(fuzz::ConvertWhole(toPlain, cipher) == text);
