@@ -13,7 +13,6 @@ namespace kakuren {
 
 namespace {
 
-// Whether the next units are ASCII, as a cheap look before a run of vector blocks.
 // UTF-8 is read and written four bytes at a time as a number with its first byte lowest.
 std::uint32_t LittleEndian(std::uint32_t word) {
     if constexpr (std::endian::native == std::endian::big) return __builtin_bswap32(word);
@@ -25,6 +24,7 @@ bool IsCodeSetMember(std::uint16_t code) {
     return code < 0x100 ? code >= 0x20 && code <= 0x7F : IsWordCode(code);
 }
 
+// Whether the next units are ASCII, as a cheap look before a run of vector blocks.
 bool AsciiAhead(const std::uint8_t* p) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
@@ -97,7 +97,8 @@ void UnicodeConverter<Unit>::PrepareBlocks() {
         tables->kind[page] = Tables::kItself;
         changes[page] = 0;
     }
-    // Unused places repeat a unit that is its own output: matching it changes nothing.
+    // Unused places repeat the first exception, or hold U+0000: a unit that matches one is
+    // only looked up once more, and gets the same output.
     for (int k = exceptions; k < Tables::kExceptions; ++k)
         tables->exceptions[k] = exceptions > 0 ? tables->exceptions[0] : u'\0';
     for (int k = 0; k < Tables::kPages; ++k) {
