@@ -4,6 +4,8 @@
 #include "platform/Dialog.h"
 
 class CAboutDlg : public CDialog {
+    Q_OBJECT
+
 public:
-    CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
+    explicit CAboutDlg(CDialog* owner = nullptr) : CDialog(IDD_ABOUTBOX, owner) {}
 };

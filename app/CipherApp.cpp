@@ -22,6 +22,12 @@ CCipherApp::CCipherApp() {
 BOOL CCipherApp::InitApplication() {
     // Embedded in the program under this prefix.
     platform::SetResourceRoot(QStringLiteral(":/kakuren/"));
+    // The templates name commands as resource.h does.
+    std::vector<std::pair<QString, int>> names;
+    for (const ResourceName& entry : kResourceNames)
+        names.emplace_back(QString::fromLatin1(entry.name.data(), qsizetype(entry.name.size())),
+                           entry.id);
+    platform::SetResourceNames(std::move(names));
     // The templates name a Windows font that Linux lacks; an installed Japanese one stands in.
     platform::SetFontSubstitutes(QStringLiteral("ＭＳ Ｐゴシック"),
                                  {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
@@ -41,6 +47,7 @@ BOOL CCipherApp::InitInstance() {
 
     CCipherDlg dlg;
     m_pMainWnd = &dlg;
+    dlg.SetCommandFallback(this);
     dlg.DoModal();
     m_pMainWnd = nullptr;
     return false;

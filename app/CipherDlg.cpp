@@ -11,14 +11,15 @@
 #include "app/BusyCursor.h"
 #include "app/PaneText.h"
 #include "app/PassThroughMarker.h"
+#include "platform/DataExchange.h"
 #include "platform/PaneZoom.h"
 #include "platform/Resources.h"
 #include "platform/WinApp.h"
 
 using kakuren::ConvertDirection;
 
-CCipherDlg::CCipherDlg(QWidget* parent)
-    : CDialog(IDD_CIPHER_DIALOG, parent),
+CCipherDlg::CCipherDlg(CDialog* owner)
+    : CDialog(IDD_CIPHER_DIALOG, owner),
       m_hIcon(platform::LoadIcon(IDR_MAINFRAME)),
       m_hIconRight(platform::LoadIcon(IDI_RIGHT)),
       m_hIconLeft(platform::LoadIcon(IDI_LEFT)),
@@ -27,6 +28,7 @@ CCipherDlg::CCipherDlg(QWidget* parent)
                            .string()) {
     // Message map
     OnCommand(ID_KEY_NEW, &CCipherDlg::OnKeyNew);
+    OnCommand(ID_KEY_FROM_PHRASE, &CCipherDlg::OnKeyFromPhrase);
     OnCommand(IDC_BUTTON_RIGHT, &CCipherDlg::ConvertLeftToRight);
     OnCommand(ID_CONVERT_RIGHT, &CCipherDlg::ConvertLeftToRight);
     OnCommand(ID_CONVERT_LEFT, &CCipherDlg::ConvertRightToLeft);
@@ -71,7 +73,6 @@ BOOL CCipherDlg::OnInitDialog() {
                                    qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_EDIT_RIGHT))});
 
     SetIcon(m_hIcon, true);
-    SetIcon(m_hIcon, false);
     m_buttonRight.SetIcon(m_hIconRight);
     m_buttonLeft.SetIcon(m_hIconLeft);
     // What stays readable in the cipher text, for the one who sends it.
@@ -122,7 +123,7 @@ BOOL CCipherDlg::PreTranslateMessage(const QKeyEvent& key) {
 
 void CCipherDlg::OnSysCommand(UINT id, long lParam) {
     if ((id & 0xFFF0) == IDM_ABOUTBOX) {
-        CAboutDlg dlgAbout;
+        CAboutDlg dlgAbout(this);
         dlgAbout.DoModal();
     } else {
         CDialog::OnSysCommand(id, lParam);
@@ -135,7 +136,7 @@ void CCipherDlg::OnDestroy() {
 }
 
 void CCipherDlg::OnAbout() {
-    CAboutDlg dlgAbout;
+    CAboutDlg dlgAbout(this);
     dlgAbout.DoModal();
 }
 

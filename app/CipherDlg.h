@@ -12,11 +12,14 @@
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
 #include "core/RandomSource.h"
+#include "platform/Controls.h"
 #include "platform/Dialog.h"
 
 class CCipherDlg : public CDialog {
+    Q_OBJECT
+
 public:
-    explicit CCipherDlg(QWidget* parent = nullptr);
+    explicit CCipherDlg(CDialog* owner = nullptr);
 
     // For tests and the key commands: the one key of the program.
     const kakuren::CCodeTable& codeTable() const { return m_codeTable; }
@@ -39,6 +42,10 @@ private:
     void ConvertRightToLeft();
     void Convert(const QString& source, QString& destination, kakuren::ConvertDirection direction);
     void OnKeyNew();
+    void OnKeyFromPhrase();
+    // A key made by a command: in force, then stored in CODE.TBL between the two pictures.
+    // False when it could not be stored (which was reported).
+    bool PutNewKeyInForce(const kakuren::CCodeTable& fresh);
     void OnKeyLoad();
     void OnKeySave();
     void OnEditClear();

@@ -3,6 +3,7 @@
 
 #include "app/CipherDlg.h"
 #include "app/KeyInfoDlg.h"
+#include "app/PassphraseDlg.h"
 #include "app/PictureDlg.h"
 #include "keyfile/KeyFile.h"
 #include "platform/FileDialog.h"
@@ -76,21 +77,34 @@ void CCipherDlg::OnKeyNew() {
     } else {
         fresh.GenerateKey();
     }
+    PutNewKeyInForce(fresh);
+}
+
+void CCipherDlg::OnKeyFromPhrase() {
+    CPassphraseDlg dlgPhrase(this);
+    if (dlgPhrase.DoModal() != IDOK) return;
+    PutNewKeyInForce(dlgPhrase.key());
+    // Both sides read the fingerprint to each other to be sure they typed the same phrase.
+    OnKeyInfo();
+}
+
+bool CCipherDlg::PutNewKeyInForce(const kakuren::CCodeTable& fresh) {
     m_codeTable.m_bytePairs = fresh.m_bytePairs;
     m_codeTable.m_wordPairs = fresh.m_wordPairs;
     m_keyFilePath.clear();
     KeyChanged();
 
-    CKeyMakingDlg dlgMaking;
+    CKeyMakingDlg dlgMaking(this);
     dlgMaking.DoModal();
 
     // The key it replaces stays beside it as CODE.TBL.bak, so that messages made with it can
     // still be read. A key that could not be stored is reported in place of the picture that
     // says it was made; it stays in force so that 鍵を保存する can store it elsewhere.
-    if (!SaveKey(true, true)) return;
+    if (!SaveKey(true, true)) return false;
 
-    CKeyMadeDlg dlgMade;
+    CKeyMadeDlg dlgMade(this);
     dlgMade.DoModal();
+    return true;
 }
 
 void CCipherDlg::OnKeyLoad() {
@@ -103,6 +117,6 @@ void CCipherDlg::OnKeySave() {
 }
 
 void CCipherDlg::OnKeyInfo() {
-    CKeyInfoDlg dlgInfo(m_codeTable, m_keyFilePath);
+    CKeyInfoDlg dlgInfo(m_codeTable, m_keyFilePath, this);
     dlgInfo.DoModal();
 }

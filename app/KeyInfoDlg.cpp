@@ -3,11 +3,12 @@
 #include <QLabel>
 
 #include "keyfile/Fingerprint.h"
+#include "platform/DataExchange.h"
 #include "platform/FileNames.h"
 
 CKeyInfoDlg::CKeyInfoDlg(const kakuren::CCodeTable& table, const std::string& keyFile,
-                         QWidget* parent)
-    : CDialog(IDD_KEY_INFO, parent) {
+                         CDialog* owner)
+    : CDialog(IDD_KEY_INFO, owner) {
     const std::string fingerprint = kakuren::KeyFingerprint(table);
     if (fingerprint.empty()) {
         m_strFingerprint = QStringLiteral("（鍵がありません）");

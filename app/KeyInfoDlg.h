@@ -10,10 +10,12 @@
 #include "platform/Dialog.h"
 
 class CKeyInfoDlg : public CDialog {
+    Q_OBJECT
+
 public:
     // keyFile: as the system's bytes; empty when the key in force is stored nowhere.
     CKeyInfoDlg(const kakuren::CCodeTable& table, const std::string& keyFile,
-                QWidget* parent = nullptr);
+                CDialog* owner = nullptr);
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

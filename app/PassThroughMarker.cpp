@@ -99,9 +99,8 @@ const QEvent::Type kMarkEvent = static_cast<QEvent::Type>(QEvent::registerEventT
 
 PassThroughMarker* PassThroughMarker::Attach(QPlainTextEdit* pane) {
     if (pane == nullptr) return nullptr;
-    for (QObject* child : pane->children()) {
-        if (auto* marker = dynamic_cast<PassThroughMarker*>(child)) return marker;
-    }
+    if (auto* marker = pane->findChild<PassThroughMarker*>(QString(), Qt::FindDirectChildrenOnly))
+        return marker;
     return new PassThroughMarker(pane);
 }
 

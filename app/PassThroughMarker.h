@@ -20,6 +20,8 @@ class QPalette;
 class QPlainTextEdit;
 
 class PassThroughMarker : public QObject {
+    Q_OBJECT
+
 public:
     // The pane's marker, made on the first call and owned by the pane; later calls return the
     // same one.

@@ -4,23 +4,44 @@
 #include "app/resource.h"
 #include "platform/Dialog.h"
 
-template <int TemplateId, unsigned Elapse>
 class CTimedPictureDlg : public CDialog {
-public:
-    static constexpr unsigned DISPLAY_TIME_MS = Elapse;
+    Q_OBJECT
 
-    explicit CTimedPictureDlg(QWidget* parent = nullptr) : CDialog(TemplateId, parent) {}
+public:
+    CTimedPictureDlg(int templateId, unsigned elapse, CDialog* owner)
+        : CDialog(templateId, owner), m_elapse(elapse) {}
 
 protected:
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
-        SetTimer(1, Elapse);
+        SetTimer(1, m_elapse);
         return true;
     }
     // Any timer ends the window, whatever its number.
     void OnTimer(UINT /*idEvent*/) override { CDialog::OnOK(); }
+
+private:
+    unsigned m_elapse;  // milliseconds
 };
 
-using CSplashDlg = CTimedPictureDlg<IDD_SPLASH, 3000>;
-using CKeyMakingDlg = CTimedPictureDlg<IDD_KEY_MAKING, 3000>;
-using CKeyMadeDlg = CTimedPictureDlg<IDD_KEY_MADE, 1000>;
+class CSplashDlg : public CTimedPictureDlg {
+    Q_OBJECT
+
+public:
+    explicit CSplashDlg(CDialog* owner = nullptr) : CTimedPictureDlg(IDD_SPLASH, 3000, owner) {}
+};
+
+class CKeyMakingDlg : public CTimedPictureDlg {
+    Q_OBJECT
+
+public:
+    explicit CKeyMakingDlg(CDialog* owner = nullptr)
+        : CTimedPictureDlg(IDD_KEY_MAKING, 3000, owner) {}
+};
+
+class CKeyMadeDlg : public CTimedPictureDlg {
+    Q_OBJECT
+
+public:
+    explicit CKeyMadeDlg(CDialog* owner = nullptr) : CTimedPictureDlg(IDD_KEY_MADE, 1000, owner) {}
+};

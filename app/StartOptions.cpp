@@ -39,7 +39,7 @@ StartDecision ParseStartOptions(int& argc, char** argv) {
             return decision;
         }
         if (std::strcmp(arg, "--version") == 0) {
-            decision.exitStatus = Print(kakuren::VersionText("kakuren", KAKUREN_VERSION)) ? 0 : 1;
+            decision.exitStatus = Print(kakuren::VersionText("kakuren")) ? 0 : 1;
             return decision;
         }
         if (std::strcmp(arg, "--data-folder") == 0) {

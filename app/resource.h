@@ -1,39 +1,60 @@
-// Numbers of the program's resources, controls and commands.
+// Numbers of the program's resources, controls and commands: one list, from which both the
+// constants and the table that the menu templates' symbolic names resolve through are made, so
+// that a name and its number cannot drift apart.
 #pragma once
 
-constexpr int IDD_ABOUTBOX = 100;
-constexpr int IDD_CIPHER_DIALOG = 102;
-constexpr int IDD_SPLASH = 141;
-constexpr int IDD_KEY_MAKING = 142;
-constexpr int IDD_KEY_MADE = 147;
-constexpr int IDD_KEY_INFO = 148;
+#include <string_view>
 
-constexpr int IDR_MAINFRAME = 128;  // icon
-constexpr int IDI_RIGHT = 135;
-constexpr int IDI_LEFT = 136;
+// clang-format off
+#define KAKUREN_RESOURCE_IDS(X) \
+    X(IDD_ABOUTBOX, 100) \
+    X(IDD_CIPHER_DIALOG, 102) \
+    X(IDD_SPLASH, 141) \
+    X(IDD_KEY_MAKING, 142) \
+    X(IDD_KEY_MADE, 147) \
+    X(IDD_KEY_INFO, 148) \
+    X(IDD_KEY_FROM_PHRASE, 149) \
+    X(IDR_MAINFRAME, 128) /* icon */ \
+    X(IDI_RIGHT, 135) \
+    X(IDI_LEFT, 136) \
+    X(IDS_ABOUTBOX, 101) \
+    X(IDS_KEY_FILE_NAME, 102) \
+    X(IDC_EDIT_RIGHT, 1000) \
+    X(IDC_EDIT_LEFT, 1001) \
+    X(IDC_BUTTON_RIGHT, 1002) \
+    X(IDC_BUTTON_LEFT, 1003) \
+    X(IDC_KEY_FINGERPRINT, 1010) \
+    X(IDC_KEY_FILE, 1011) \
+    X(IDC_PHRASE, 1020) \
+    X(IDC_PHRASE_AGAIN, 1021) \
+    X(IDC_PHRASE_STRENGTH, 1022) \
+    X(IDM_ABOUTBOX, 0x0010) /* the window menu's About item */ \
+    X(ID_APP_ABOUT, 101) \
+    X(ID_CONVERT_LEFT, 32773) \
+    X(ID_CONVERT_RIGHT, 32775) \
+    X(ID_KEY_NEW, 32777) \
+    X(ID_KEY_LOAD, 32778) \
+    X(ID_KEY_SAVE, 32779) \
+    X(ID_KEY_INFO, 32790) \
+    X(ID_KEY_FROM_PHRASE, 32791) \
+    X(ID_FILE_OPEN, 57601) \
+    X(ID_FILE_SAVE, 57603) \
+    X(ID_FILE_SAVE_AS, 57604) \
+    X(ID_EDIT_CLEAR, 57632) \
+    X(ID_EDIT_COPY, 57634) \
+    X(ID_EDIT_CUT, 57635) \
+    X(ID_EDIT_PASTE, 57637)
+// clang-format on
 
-constexpr int IDS_ABOUTBOX = 101;
-constexpr int IDS_KEY_FILE_NAME = 102;
+#define KAKUREN_RESOURCE_CONSTANT(name, value) constexpr int name = value;
+KAKUREN_RESOURCE_IDS(KAKUREN_RESOURCE_CONSTANT)
+#undef KAKUREN_RESOURCE_CONSTANT
 
-constexpr int IDC_EDIT_RIGHT = 1000;
-constexpr int IDC_EDIT_LEFT = 1001;
-constexpr int IDC_BUTTON_RIGHT = 1002;
-constexpr int IDC_BUTTON_LEFT = 1003;
-constexpr int IDC_KEY_FINGERPRINT = 1010;
-constexpr int IDC_KEY_FILE = 1011;
+struct ResourceName {
+    std::string_view name;
+    int id;
+};
 
-constexpr int IDM_ABOUTBOX = 0x0010;  // the window menu's About item
-constexpr int ID_APP_ABOUT = 101;
-constexpr int ID_CONVERT_LEFT = 32773;
-constexpr int ID_CONVERT_RIGHT = 32775;
-constexpr int ID_KEY_NEW = 32777;
-constexpr int ID_KEY_LOAD = 32778;
-constexpr int ID_KEY_SAVE = 32779;
-constexpr int ID_KEY_INFO = 32790;
-constexpr int ID_FILE_OPEN = 57601;
-constexpr int ID_FILE_SAVE = 57603;
-constexpr int ID_FILE_SAVE_AS = 57604;
-constexpr int ID_EDIT_CLEAR = 57632;
-constexpr int ID_EDIT_COPY = 57634;
-constexpr int ID_EDIT_CUT = 57635;
-constexpr int ID_EDIT_PASTE = 57637;
+#define KAKUREN_RESOURCE_ENTRY(name, value) ResourceName{#name, value},
+inline constexpr ResourceName kResourceNames[] = {KAKUREN_RESOURCE_IDS(KAKUREN_RESOURCE_ENTRY)};
+#undef KAKUREN_RESOURCE_ENTRY

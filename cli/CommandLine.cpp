@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "cli/StandardStreams.h"
+#include "cli/Text.h"
 
 namespace kakuren::cli {
 
@@ -15,25 +16,24 @@ constexpr char kProgram[] = "kakuren-cli";
 
 // The leading "-" makes getopt hand over files in their place (as option 1) instead of
 // moving them to the end, whatever POSIXLY_CORRECT says, so that the first one is the command.
-constexpr char kShortOptions[] = "-k:o:e:fh";
+// The ":" after it keeps getopt quiet: its errors are worded here, in the user's language.
+constexpr char kShortOptions[] = "-:k:o:e:p:fh";
 constexpr int kFile = 1;
 constexpr int kVersion = 0x100;  // no short form
 
 const option kLongOptions[] = {
-    {"key", required_argument, nullptr, 'k'},
-    {"output", required_argument, nullptr, 'o'},
-    {"encoding", required_argument, nullptr, 'e'},
-    {"force", no_argument, nullptr, 'f'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
+    {"key", required_argument, nullptr, 'k'},        {"output", required_argument, nullptr, 'o'},
+    {"encoding", required_argument, nullptr, 'e'},   {"force", no_argument, nullptr, 'f'},
+    {"passphrase", required_argument, nullptr, 'p'}, {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},     {nullptr, 0, nullptr, 0},
 };
 
-constexpr char kHelp[] =
+// One message, so that a translation can lay the whole of it out anew.
+constexpr char kHelp[] = N_(
     "Usage:\n"
     "  kakuren-cli encipher --key FILE [--encoding utf-8|cp932] [INPUT] [--output OUT]\n"
     "  kakuren-cli decipher --key FILE [--encoding utf-8|cp932] [INPUT] [--output OUT]\n"
-    "  kakuren-cli newkey [--force] FILE|-\n"
+    "  kakuren-cli newkey [--force] [--passphrase PHRASEFILE|-] FILE|-\n"
     "  kakuren-cli checkkey FILE\n"
     "  kakuren-cli fingerprint FILE\n"
     "  kakuren-cli --help\n"
@@ -47,6 +47,13 @@ constexpr char kHelp[] =
     "newkey\n"
     "    Write a fresh random key to FILE, with mode 0600, or to standard output for \"-\".\n"
     "    An existing file is replaced only with --force.\n"
+    "    With --passphrase, the key is made from a phrase instead: the same phrase gives the\n"
+    "    same key everywhere, in the window too, so two people who agree on a phrase hold\n"
+    "    the same key without passing a file. The phrase is read from PHRASEFILE, whose last\n"
+    "    line end (one LF or CR LF) is not part of it, or from standard input for \"-\"; on a\n"
+    "    terminal it is asked for twice and not shown. The key's fingerprint is printed.\n"
+    "    Anyone who guesses the phrase has the key: a short or well-known phrase is\n"
+    "    guessed quickly. Choose several words that belong to no saying.\n"
     "checkkey\n"
     "    Tell whether FILE holds a valid key, its fingerprint, and how many characters it\n"
     "    leaves as they are.\n"
@@ -63,6 +70,9 @@ constexpr char kHelp[] =
     "                        are; shift_jis, sjis and windows-31j name it too\n"
     "  -o, --output OUT      where the result goes (encipher, decipher)\n"
     "  -f, --force           replace an existing FILE (newkey)\n"
+    "  -p, --passphrase PHRASEFILE\n"
+    "                        make the key from the phrase in PHRASEFILE, \"-\" for standard\n"
+    "                        input (newkey)\n"
     "  -h, --help            show this help\n"
     "      --version         show the version and the licence\n"
     "  --                    every later argument is a file, even one that begins with \"-\"\n"
@@ -72,7 +82,7 @@ constexpr char kHelp[] =
     "the program gives up. In a folder that everyone may write (such as /tmp), a symbolic\n"
     "link that another user owns is not followed.\n"
     "\n"
-    "Exit status: 0 done (checkkey: a valid key), 1 failed, 2 wrong usage.\n";
+    "Exit status: 0 done (checkkey: a valid key), 1 failed, 2 wrong usage.\n");
 
 std::string Lower(std::string text) {
     for (char& c : text)
@@ -96,15 +106,41 @@ struct Given {
     std::optional<std::string> output;
     std::optional<std::string> encoding;
     bool force = false;
+    std::optional<std::string> passphrase;
     std::vector<std::string> files;
 };
 
 std::optional<UsageError> Take(std::optional<std::string>& slot, const char* name,
                                const char* value) {
-    if (slot) return UsageError{std::string("option --") + name + " given twice"};
-    if (*value == '\0') return UsageError{std::string("option --") + name + " needs a value"};
+    if (slot) return UsageError{Format(_("option --%s given twice"), name)};
+    if (*value == '\0') return UsageError{Format(_("option --%s needs a value"), name)};
     slot = value;
     return std::nullopt;
+}
+
+// The long option whose value is `value`; null for none.
+const char* LongOptionNamed(int value) {
+    for (const option* o = kLongOptions; o->name != nullptr; ++o)
+        if (o->val == value) return o->name;
+    return nullptr;
+}
+
+// What getopt found wrong, worded as getopt words it. `word` is the argument it last took
+// whole: for a missing value, the option itself.
+UsageError GetoptError(int result, const char* word) {
+    const char* name = LongOptionNamed(optopt);
+    const std::string letter(1, static_cast<char>(optopt));
+    if (result == ':') {
+        const bool isLong = word != nullptr && std::string(word).rfind("--", 0) == 0;
+        if (isLong && name != nullptr)
+            return UsageError{Format(_("option '--%s' requires an argument"), name)};
+        return UsageError{Format(_("option requires an argument -- '%s'"), letter)};
+    }
+    // Only a long option is given a value it does not take; an unknown letter is no option's.
+    if (optopt == 0) return UsageError{Format(_("unrecognized option '%s'"), word ? word : "")};
+    if (name != nullptr)
+        return UsageError{Format(_("option '--%s' doesn't allow an argument"), name)};
+    return UsageError{Format(_("invalid option -- '%s'"), letter)};
 }
 
 // Checks what was given against what the command takes.
@@ -112,36 +148,41 @@ std::variant<Options, UsageError> Check(const Given& given, Command command) {
     const std::string& name = *given.command;
     const bool converts = command == Command::Encipher || command == Command::Decipher;
     const auto notFor = [&](const char* option) {
-        return UsageError{std::string("option --") + option + " does not go with " + name};
+        return UsageError{Format(_("option --%s does not go with %s"), option, name)};
     };
     if (!converts && given.key) return notFor("key");
     if (!converts && given.output) return notFor("output");
     if (!converts && given.encoding) return notFor("encoding");
     if (command != Command::NewKey && given.force) return notFor("force");
+    if (command != Command::NewKey && given.passphrase) return notFor("passphrase");
     for (const std::string& file : given.files)
-        if (file.empty()) return UsageError{name + ": a file name is empty"};
+        if (file.empty()) return UsageError{Format(_("%s: a file name is empty"), name)};
 
     Options options;
     options.command = command;
     if (!converts) {
-        if (given.files.size() != 1) return UsageError{name + ": give exactly one FILE"};
+        if (given.files.size() != 1)
+            return UsageError{Format(_("%s: give exactly one FILE"), name)};
         options.file = given.files[0];
         options.force = given.force;
+        if (given.passphrase) options.passphrase = *given.passphrase;
         return options;
     }
-    if (!given.key) return UsageError{name + ": --key FILE is required"};
-    if (given.files.size() > 1) return UsageError{name + ": more than one input file"};
+    if (!given.key) return UsageError{Format(_("%s: --key FILE is required"), name)};
+    if (given.files.size() > 1) return UsageError{Format(_("%s: more than one input file"), name)};
     options.key = *given.key;
     if (!given.files.empty()) options.input = given.files[0];
     if (options.key == "-" && options.input == "-")
-        return UsageError{name + ": the key and the text cannot both come from standard input"};
+        return UsageError{
+            Format(_("%s: the key and the text cannot both come from standard input"), name)};
     if (given.output) options.output = *given.output;
     if (given.encoding) {
         const std::string e = Lower(*given.encoding);
         if (e == "cp932" || e == "shift_jis" || e == "sjis" || e == "windows-31j") {
             options.encoding = Encoding::Cp932;
         } else if (e != "utf-8" && e != "utf8") {
-            return UsageError{"unknown encoding '" + *given.encoding + "' (use utf-8 or cp932)"};
+            return UsageError{
+                Format(_("unknown encoding '%s' (use utf-8 or cp932)"), *given.encoding)};
         }
     }
     return options;
@@ -167,11 +208,12 @@ std::variant<Options, UsageError> ParseCommandLine(const std::vector<std::string
             return std::nullopt;
         }
         given.command = word;
-        if (!CommandNamed(word)) return UsageError{"unknown command '" + *given.command + "'"};
+        if (!CommandNamed(word))
+            return UsageError{Format(_("unknown command '%s'"), *given.command)};
         return std::nullopt;
     };
     optind = 0;  // starts afresh, environment included
-    opterr = 1;
+    opterr = 0;
     for (;;) {
         const int option = ::getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
         if (option == -1) break;
@@ -192,31 +234,34 @@ std::variant<Options, UsageError> ParseCommandLine(const std::vector<std::string
             case 'f':
                 given.force = true;
                 break;
+            case 'p':
+                error = Take(given.passphrase, "passphrase", optarg);
+                break;
             case 'h':
                 return Options{.command = Command::Help};
             case kVersion:
                 return Options{.command = Command::Version};
             default:
-                return UsageError{};  // getopt has said what is wrong
+                return GetoptError(option, argv[optind - 1]);
         }
         if (error) return *error;
     }
     for (int i = optind; i < argc; ++i) {  // after "--"
         if (const auto error = addFile(argv[i])) return *error;
     }
-    if (!given.command) return UsageError{"no command given"};
+    if (!given.command) return UsageError{_("no command given")};
     return Check(given, *CommandNamed(*given.command));
 }
 
 int ReportUsageError(const UsageError& error) {
-    if (!error.message.empty()) Report(error.message);
-    std::fputs("Try 'kakuren-cli --help'.\n", stderr);
+    Report(error.message);
+    std::fputs(_("Try 'kakuren-cli --help'.\n"), stderr);
     std::fflush(stderr);
     return kUsageStatus;
 }
 
 const char* HelpText() {
-    return kHelp;
+    return _(kHelp);
 }
 
 }  // namespace kakuren::cli

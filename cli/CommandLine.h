@@ -22,12 +22,12 @@ struct Options {
     std::string output = "-";  // "-" is standard output
     std::string file{};        // newkey ("-" is standard output), checkkey, fingerprint
     bool force = false;        // newkey
+    std::string passphrase{};  // newkey: the phrase's file, "-" standard input; empty: none
 
     bool operator==(const Options&) const = default;
 };
 
 struct UsageError {
-    // Empty when getopt has already printed its own message on standard error.
     std::string message;
 };
 

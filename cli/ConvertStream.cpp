@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "keyfile/Translate.h"
+
 namespace kakuren::cli {
 
 namespace {
@@ -64,10 +66,14 @@ bool ConvertStream(const TextConverter& converter, StreamEncoding encoding, Byte
                 if (i > 0) bytes += ' ';
                 bytes += Hex(bad[i]);
             }
-            report(input.name() + ": invalid UTF-8 at byte offset " +
-                   std::to_string(offset + r.consumed) + " (" + bytes +
-                   (r.cutOff ? ", cut off by the end of the input" : "") +
-                   "); for Shift_JIS text use --encoding cp932");
+            const std::string at = std::to_string(offset + r.consumed);
+            report(r.cutOff
+                       ? Format(_("%s: invalid UTF-8 at byte offset %s (%s, cut off by the end "
+                                  "of the input); for Shift_JIS text use --encoding cp932"),
+                                input.name(), at, bytes)
+                       : Format(_("%s: invalid UTF-8 at byte offset %s (%s); for Shift_JIS "
+                                  "text use --encoding cp932"),
+                                input.name(), at, bytes));
             return false;
         }
         offset += r.consumed;

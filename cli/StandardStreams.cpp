@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "keyfile/Translate.h"
+
 namespace kakuren::cli {
 
 namespace {
@@ -67,11 +69,11 @@ bool WasClosed(int fd) {
 
 bool Print(const std::string& text) {
     if (WasClosed(STDOUT_FILENO)) {
-        Report("cannot write to standard output: it is closed");
+        Report(_("cannot write to standard output: it is closed"));
         return false;
     }
     if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
-        Report("cannot write to standard output: " + ErrnoText(errno));
+        Report(Format(_("cannot write to standard output: %s"), ErrnoText(errno)));
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "cli/StandardStreams.h"
+#include "cli/Text.h"
 
 namespace kakuren::cli {
 
@@ -32,13 +33,13 @@ bool HoldsKey(const AtomicFile& file) {
 bool Input::Open(const std::string& path) {
     if (path == "-") {
         if (!WasClosed(STDIN_FILENO)) return true;
-        Report("standard input is closed; give an INPUT file or redirect the input");
+        Report(_("standard input is closed; give an INPUT file or redirect the input"));
         return false;
     }
     m_name = ShownName(path);
     m_file.Reset(AboveStandardStreams(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC)));
     if (!m_file.valid()) {
-        Report(m_name + ": cannot open: " + ErrnoText(errno));
+        Report(Format(_("%s: cannot open: %s"), m_name, ErrnoText(errno)));
         return false;
     }
     return true;
@@ -52,7 +53,7 @@ bool Input::ReadFull(std::uint8_t* buffer, std::size_t size, std::size_t& got, b
         const ssize_t n = ::read(fd(), buffer + got, size - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            Report(m_name + ": cannot read: " + ErrnoText(errno));
+            Report(Format(_("%s: cannot read: %s"), m_name, ErrnoText(errno)));
             return false;
         }
         if (n == 0) {
@@ -67,7 +68,7 @@ bool Input::ReadFull(std::uint8_t* buffer, std::size_t size, std::size_t& got, b
 bool Output::Open(const std::string& path, const KeyFileFacts& key) {
     if (path == "-") {
         if (!WasClosed(STDOUT_FILENO)) return true;
-        Report("standard output is closed; give --output FILE or redirect the output");
+        Report(_("standard output is closed; give --output FILE or redirect the output"));
         return false;
     }
     m_name = ShownName(path);
@@ -79,7 +80,7 @@ bool Output::Open(const std::string& path, const KeyFileFacts& key) {
     if (!m_file.Open(path, options)) {
         switch (m_file.refusal()) {
             case AtomicFile::Refusal::ReadOnly:
-                Report(m_name + ": the file is read-only; it was not replaced");
+                Report(Format(_("%s: the file is read-only; it was not replaced"), m_name));
                 return false;
             case AtomicFile::Refusal::UnsafeLink: {
                 KeyFileStatus status;
@@ -88,27 +89,27 @@ bool Output::Open(const std::string& path, const KeyFileFacts& key) {
                 return false;
             }
             case AtomicFile::Refusal::UnsafeSpecial:
-                Report(m_name +
-                       ": is another user's pipe, socket or device in a folder that everyone may "
-                       "write; the output was not written into it");
+                Report(Format(_("%s: is another user's pipe, socket or device in a folder that "
+                                "everyone may write; the output was not written into it"),
+                              m_name));
                 return false;
             default:
-                return Failed("cannot write", m_file.error());
+                return Failed(m_file.error());
         }
     }
     const struct stat& target = m_file.targetStat();
     if (m_file.targetExists() && target.st_dev == key.device && target.st_ino == key.inode) {
         m_file.Abort();
-        Report(m_name + ": is the key file; refusing to write the output over it");
+        Report(Format(_("%s: is the key file; refusing to write the output over it"), m_name));
         return false;
     }
     // A key that came through a pipe has no file to compare with; what the output holds is
     // looked at instead, and a key file is never replaced by text.
     if (!key.regular && m_file.replaces() && HoldsKey(m_file)) {
         m_file.Abort();
-        Report(m_name +
-               ": holds a key file, and the key came through a pipe, so it may be that key; "
-               "refusing to write the output over it");
+        Report(Format(_("%s: holds a key file, and the key came through a pipe, so it may be that "
+                        "key; refusing to write the output over it"),
+                      m_name));
         return false;
     }
     m_toFile = true;
@@ -118,15 +119,15 @@ bool Output::Open(const std::string& path, const KeyFileFacts& key) {
 bool Output::Write(const std::uint8_t* data, std::size_t size) {
     if (m_toFile) {
         if (m_file.Write(data, size)) return true;
-        return Failed("cannot write", m_file.error());
+        return Failed(m_file.error());
     }
-    return WriteAll(STDOUT_FILENO, data, size) || Failed("cannot write", errno);
+    return WriteAll(STDOUT_FILENO, data, size) || Failed(errno);
 }
 
 bool Output::Commit() {
     if (!m_toFile) return true;
     m_toFile = false;
-    return m_file.Commit() || Failed("cannot write", m_file.error());
+    return m_file.Commit() || Failed(m_file.error());
 }
 
 void Output::Abort() {
@@ -134,8 +135,8 @@ void Output::Abort() {
     m_toFile = false;
 }
 
-bool Output::Failed(const char* what, int error) {
-    Report(m_name + ": " + what + ": " + ErrnoText(error));
+bool Output::Failed(int error) {
+    Report(Format(_("%s: cannot write: %s"), m_name, ErrnoText(error)));
     return false;
 }
 

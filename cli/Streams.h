@@ -10,6 +10,7 @@
 #include "keyfile/AtomicFile.h"
 #include "keyfile/Descriptor.h"
 #include "keyfile/KeyFile.h"
+#include "keyfile/Translate.h"
 
 namespace kakuren::cli {
 
@@ -26,7 +27,7 @@ private:
     int fd() const { return m_file.valid() ? m_file.get() : 0; }
 
     UniqueFd m_file;  // none: standard input
-    std::string m_name = "standard input";
+    std::string m_name = _("standard input");
     int m_terminal = -1;  // not yet known
 };
 
@@ -46,11 +47,12 @@ public:
     void Abort();
 
 private:
-    bool Failed(const char* what, int error);
+    // "cannot write", with the reason.
+    bool Failed(int error);
 
     bool m_toFile = false;
     AtomicFile m_file;
-    std::string m_name = "standard output";
+    std::string m_name = _("standard output");
 };
 
 }  // namespace kakuren::cli

@@ -6,12 +6,14 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/StandardStreams.h"
+#include "cli/Text.h"
 #include "core/Version.h"
 #include "keyfile/CleanupSignals.h"
 
 int main(int argc, char** argv) {
     using namespace kakuren::cli;
     GuardStandardStreams();
+    SetUpTranslation();
     kakuren::InstallCleanupHandlers();
     const std::vector<std::string> args =
         argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
@@ -22,7 +24,7 @@ int main(int argc, char** argv) {
         case Command::Help:
             return Print(HelpText()) ? 0 : 1;
         case Command::Version:
-            return Print(kakuren::VersionText("kakuren-cli", KAKUREN_VERSION)) ? 0 : 1;
+            return Print(kakuren::VersionText("kakuren-cli")) ? 0 : 1;
         case Command::Encipher:
         case Command::Decipher:
             return RunConvert(options);

@@ -24,9 +24,6 @@ class CCodeTable {
 public:
     static constexpr int BYTE_PAIR_COUNT = BYTE_CODE_COUNT;
     static constexpr int WORD_PAIR_COUNT = WORD_CODE_COUNT;
-    static constexpr int HIRAGANA_FIRST = codeset::HIRAGANA_FIRST;
-    static constexpr int KATAKANA_FIRST = codeset::KATAKANA_FIRST;
-    static constexpr int SYMBOLS_FIRST = codeset::SYMBOLS_FIRST;
 
     CCodeTable() { Reset(); }
     virtual ~CCodeTable() = default;

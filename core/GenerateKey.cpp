@@ -1,5 +1,6 @@
 // A fresh key: each half a permutation of its code set without fixed points, drawn entry by
-// entry in table order, each entry taking the first acceptable draw.
+// entry in table order, each entry taking the first acceptable draw. Keys made from a phrase
+// come from this same order of draws: changing it changes every one of them.
 #include <vector>
 
 #include "core/CodeTable.h"

@@ -253,8 +253,12 @@ KeyFileStatus ReadKeyFile(const std::string& path, CCodeTable& table, KeyReadMod
     return ReadKeyFile(path, table, options, nullptr);
 }
 
-KeyFileStatus ReadKeyFile(const std::string& path, CCodeTable& table, const KeyReadOptions& options,
-                          KeyFileFacts* facts) {
+namespace {
+
+// The first `size` bytes of a regular file, or of a pipe where the mode allows one.
+KeyFileStatus ReadStart(const std::string& path, const KeyReadOptions& options,
+                        std::uint8_t* buffer, std::size_t size, std::size_t& got,
+                        KeyFileFacts* facts) {
     // O_NONBLOCK: opening a named pipe must not wait for a writer.
     const UniqueFd fd(
         AboveStandardStreams(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)));
@@ -274,13 +278,35 @@ KeyFileStatus ReadKeyFile(const std::string& path, CCodeTable& table, const KeyR
         facts->size = S_ISREG(st.st_mode) ? st.st_size : 0;
         facts->regular = S_ISREG(st.st_mode);
     }
+    got = 0;
+    return pipe ? ReadPipe(fd.get(), buffer, size, got, options.pipeWaitMs)
+                : ReadRegular(fd.get(), buffer, size, got);
+}
+
+}  // namespace
+
+KeyFileStatus ReadKeyFile(const std::string& path, CCodeTable& table, const KeyReadOptions& options,
+                          KeyFileFacts* facts) {
     KeyBytes bytes{};
     std::size_t got = 0;
-    const KeyFileStatus status =
-        pipe ? ReadPipe(fd.get(), bytes.data(), bytes.size(), got, options.pipeWaitMs)
-             : ReadRegular(fd.get(), bytes.data(), bytes.size(), got);
+    const KeyFileStatus status = ReadStart(path, options, bytes.data(), bytes.size(), got, facts);
     if (!status.ok()) return status;
     return DecodeKey(bytes.data(), got, table);
+}
+
+KeyFileStatus ReadSecretFile(const std::string& path, SecretBuffer& buffer,
+                             const KeyReadOptions& options, bool& whole) {
+    // One byte more than is taken tells whether more followed.
+    SecretBuffer read(buffer.capacity() + 1);
+    std::size_t got = 0;
+    const KeyFileStatus status =
+        ReadStart(path, options, read.data(), read.capacity(), got, nullptr);
+    if (!status.ok()) return status;
+    read.Resize(got);
+    whole = got <= buffer.capacity();
+    buffer.Resize(0);
+    buffer.Append(read.view().substr(0, buffer.capacity()));
+    return {};
 }
 
 KeyFileStatus WriteKeyFile(const std::string& path, const CCodeTable& table,

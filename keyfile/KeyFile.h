@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/CodeTable.h"
+#include "core/SecretBuffer.h"
 
 namespace kakuren {
 
@@ -82,6 +83,12 @@ KeyFileStatus ReadKeyFile(const std::string& path, CCodeTable& table,
                           KeyReadMode mode = KeyReadMode::RegularFileOnly);
 KeyFileStatus ReadKeyFile(const std::string& path, CCodeTable& table, const KeyReadOptions& options,
                           KeyFileFacts* facts);
+
+// A small secret that is not a key (a phrase), read as ReadKeyFile reads: a regular file, or with
+// WaitForPipe a pipe too. At most buffer.capacity() bytes are taken; `whole` says whether that
+// was all there was.
+KeyFileStatus ReadSecretFile(const std::string& path, SecretBuffer& buffer,
+                             const KeyReadOptions& options, bool& whole);
 
 // keepBackup: before an existing file is replaced, it is kept as path + ".bak" (mode 0600, an
 // older backup replaced atomically, even one made read-only: it is the program's own copy). A

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "keyfile/KeyFile.h"
+#include "keyfile/Translate.h"
 
 namespace kakuren {
 
@@ -25,16 +26,16 @@ int Digits(const KeyFileStatus& s) {
 std::string EnglishKind(unsigned fileType) {
     switch (fileType) {
         case S_IFDIR:
-            return "a folder";
+            return _("a folder");
         case S_IFIFO:
-            return "a named pipe";
+            return _("a named pipe");
         case S_IFCHR:
         case S_IFBLK:
-            return "a device";
+            return _("a device");
         case S_IFSOCK:
-            return "a socket";
+            return _("a socket");
         default:
-            return "not a regular file";
+            return _("not a regular file");
     }
 }
 
@@ -105,62 +106,71 @@ std::string JapaneseKind(unsigned fileType) {
     }
 }
 
+// Worded in English in the source; kakuren-cli shows them in the user's language.
 std::string DescribeEnglish(const KeyFileStatus& s, const std::string& path) {
     using Code = KeyFileStatus::Code;
     switch (s.code) {
         case Code::Ok:
-            return path + ": ok";
+            return Format(_("%s: ok"), path);
         case Code::OpenFailed:
-            return path + ": cannot open: " + std::strerror(s.osError);
+            return Format(_("%s: cannot open: %s"), path, std::strerror(s.osError));
         case Code::ReadFailed:
-            return path + ": cannot read: " + std::strerror(s.osError);
+            return Format(_("%s: cannot read: %s"), path, std::strerror(s.osError));
         case Code::TooShort:
-            return path + ": not a key file: " + std::to_string(s.size) +
-                   " bytes, a key file has " + std::to_string(KEY_FILE_SIZE);
+            return Format(_("%s: not a key file: %s bytes, a key file has %s"), path,
+                          std::to_string(s.size), std::to_string(KEY_FILE_SIZE));
         case Code::BadValue:
-            return path + ": damaged key: entry " + std::to_string(s.entry) + " (offset " +
-                   Hex(static_cast<std::uint32_t>(s.offset), 3) + ") holds " +
-                   Hex(s.value, Digits(s)) +
-                   ", which is not a character of its half of the code set";
+            return Format(_("%s: damaged key: entry %s (offset %s) holds %s, which is not a "
+                            "character of its half of the code set"),
+                          path, std::to_string(s.entry),
+                          Hex(static_cast<std::uint32_t>(s.offset), 3), Hex(s.value, Digits(s)));
         case Code::Duplicate:
-            return path + ": damaged key: entry " + std::to_string(s.entry) + " (offset " +
-                   Hex(static_cast<std::uint32_t>(s.offset), 3) + ") holds " +
-                   Hex(s.value, Digits(s)) + ", already held by entry " +
-                   std::to_string(s.otherEntry);
+            return Format(_("%s: damaged key: entry %s (offset %s) holds %s, already held by "
+                            "entry %s"),
+                          path, std::to_string(s.entry),
+                          Hex(static_cast<std::uint32_t>(s.offset), 3), Hex(s.value, Digits(s)),
+                          std::to_string(s.otherEntry));
         case Code::ReadOnly:
-            return path + ": the file is read-only; it was not replaced";
+            return Format(_("%s: the file is read-only; it was not replaced"), path);
         case Code::WriteFailed:
             if (s.osError == ENXIO && s.fileType == S_IFSOCK)
-                return path + ": cannot write: a socket is not written as a file";
+                return Format(_("%s: cannot write: a socket is not written as a file"), path);
             if (s.osError == ENXIO && (s.fileType == S_IFCHR || s.fileType == S_IFBLK))
-                return path + ": cannot write: the device is not available";
-            if (s.osError == ENXIO) return path + ": cannot write: nothing reads the pipe";
-            return path + ": cannot write: " + std::strerror(s.osError);
+                return Format(_("%s: cannot write: the device is not available"), path);
+            if (s.osError == ENXIO)
+                return Format(_("%s: cannot write: nothing reads the pipe"), path);
+            return Format(_("%s: cannot write: %s"), path, std::strerror(s.osError));
         case Code::NotRegularFile:
-            return path + ": is " + EnglishKind(s.fileType) +
-                   ", not a regular file; a key file is a regular file";
+            return Format(_("%s: is %s, not a regular file; a key file is a regular file"), path,
+                          EnglishKind(s.fileType));
         case Code::UnsafeLink:
-            return path +
-                   ": leads through a symbolic link that another user owns, in a folder that "
-                   "everyone may write; it was not followed";
+            return Format(_("%s: leads through a symbolic link that another user owns, in a "
+                            "folder that everyone may write; it was not followed"),
+                          path);
         case Code::TimedOut:
-            return path + ": nothing was written to the pipe within " + std::to_string(s.seconds) +
-                   " seconds; gave up";
+            return Format(::dngettext(KAKUREN_TEXT_DOMAIN,
+                                      "%s: nothing was written to the pipe within %s second; "
+                                      "gave up",
+                                      "%s: nothing was written to the pipe within %s seconds; "
+                                      "gave up",
+                                      static_cast<unsigned long>(s.seconds)),
+                          path, std::to_string(s.seconds));
         case Code::UnsafeSpecial:
-            return path + ": is " + EnglishKind(s.fileType) +
-                   " that another user owns; a key is never written into it";
+            return Format(_("%s: is %s that another user owns; a key is never written into it"),
+                          path, EnglishKind(s.fileType));
         case Code::BackupFailed:
             if (s.cause == Code::UnsafeLink || s.cause == Code::UnsafeSpecial) {
                 KeyFileStatus why = s;
                 why.code = s.cause;
-                return path +
-                       ": cannot keep the previous file: " + DescribeEnglish(why, path + ".bak") +
-                       "; the key file was not replaced";
+                return Format(_("%s: cannot keep the previous file: %s; the key file was not "
+                                "replaced"),
+                              path, DescribeEnglish(why, path + ".bak"));
             }
-            return path + ": cannot keep the previous file as " + path +
-                   ".bak: " + std::strerror(s.osError) + "; the key file was not replaced";
+            return Format(_("%s: cannot keep the previous file as %s.bak: %s; the key file was "
+                            "not replaced"),
+                          path, path, std::strerror(s.osError));
         case Code::AlreadyExists:
-            return path + ": already exists; it was not replaced";
+            return Format(_("%s: already exists; it was not replaced"), path);
     }
     return path;
 }
@@ -212,6 +222,9 @@ std::string DescribeJapanese(const KeyFileStatus& s, const std::string& path) {
             if (s.cause == Code::UnsafeSpecial)
                 reason = backup + "は、ほかのユーザーの" + JapaneseKind(s.fileType) +
                          "です。安全のため、書き込みませんでした。";
+            if (s.cause == Code::Ok && s.osError == EISDIR)
+                reason =
+                    backup + "はフォルダーです。移すか名前を変えてから、もう一度お試しください。";
             return file + "の前の内容を" + backup +
                    "に残せなかったため、鍵ファイルを書き換えませんでした。\n" + reason;
         }

@@ -91,10 +91,16 @@ TextFileStatus WriteFailure(const AtomicFile& file) {
     return status;
 }
 
+// Built afresh rather than by inserting into the digits: GCC 12 at -O2 mistakes the insert for
+// an overlapping copy (-Wrestrict).
 std::string Thousands(std::size_t n) {
-    std::string digits = std::to_string(n);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
 }
 
 std::string Size(std::size_t bytes) {

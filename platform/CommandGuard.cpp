@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "platform/Constants.h"
+#include "platform/MessageBox.h"
 #include "platform/Resources.h"
-#include "platform/WinApp.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-// Wrappers that bind a member to one control of a dialog, and the data exchange between them.
+// Wrappers that bind a member to one control of a dialog.
 #pragma once
 
 #include <QIcon>
@@ -13,7 +13,6 @@
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
-class CDialog;
 
 // The control number a dialog template gave a widget; -1 for none.
 int GetDlgCtrlID(const QWidget* widget);
@@ -44,14 +43,3 @@ public:
 private:
     QPushButton* m_button = nullptr;
 };
-
-struct CDataExchange {
-    bool m_bSaveAndValidate;  // true: controls to members
-    CDialog* m_pDlgWnd;
-};
-
-void DDX_Control(CDataExchange* pDX, int id, CEdit& edit);
-void DDX_Control(CDataExchange* pDX, int id, CButton& button);
-// A pane whose text already equals the string is left alone, so its caret and selection stay.
-// A static control shows the string.
-void DDX_Text(CDataExchange* pDX, int id, QString& value);

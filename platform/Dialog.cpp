@@ -12,11 +12,12 @@
 #include <QTimerEvent>
 
 #include "platform/CommandGuard.h"
+#include "platform/Controls.h"
 #include "platform/DialogKeys.h"
 #include "platform/FocusKeeper.h"
 #include "platform/Help.h"
+#include "platform/MessageBox.h"
 #include "platform/Resources.h"
-#include "platform/WinApp.h"
 
 void CMenu::AppendMenu(UINT flags, UINT id, const QString& text) {
     if (flags & MF_SEPARATOR) {
@@ -27,7 +28,7 @@ void CMenu::AppendMenu(UINT flags, UINT id, const QString& text) {
     action->setData(id);
 }
 
-CDialog::CDialog(int templateId, QWidget* parent) : QDialog(parent), m_templateId(templateId) {}
+CDialog::CDialog(int templateId, CDialog* owner) : m_templateId(templateId), m_owner(owner) {}
 
 CDialog::~CDialog() = default;
 
@@ -95,14 +96,12 @@ void CDialog::resizeEvent(QResizeEvent* event) {
 
 int CDialog::DoModal() {
     if (!Create()) return -1;
-    CWinApp* app = AfxGetApp();
-    QWidget* owner =
-        app && app->m_pMainWnd && app->m_pMainWnd != this && app->m_pMainWnd->isVisible()
-            ? app->m_pMainWnd
-            : nullptr;
+    QWidget* owner = m_owner != nullptr && m_owner->isVisible() ? m_owner : nullptr;
     m_ended = false;
     m_result = IDCANCEL;
-    platform::FocusKeeper focus;
+    platform::FocusKeeper focus(m_owner);
+    QPointer<QWidget> previousTop = platform::FocusKeeper::TopWindow();
+    if (m_owner == nullptr) platform::FocusKeeper::SetTopWindow(this);
     const BOOL focusFirst = OnInitDialog();
     CenterWindow(owner);
     if (owner) owner->setEnabled(false);
@@ -131,6 +130,7 @@ int CDialog::DoModal() {
         owner->setEnabled(true);
         owner->activateWindow();
     }
+    if (m_owner == nullptr) platform::FocusKeeper::SetTopWindow(previousTop);
     focus.Restore();
     return m_result;
 }
@@ -153,7 +153,7 @@ BOOL CDialog::OnInitDialog() {
 }
 
 void CDialog::OnOK() {
-    if (!UpdateData(true)) return;
+    UpdateData(true);
     EndDialog(IDOK);
 }
 
@@ -170,12 +170,7 @@ bool CDialog::SendCommand(int id) {
 }
 
 bool CDialog::RouteCommand(int id) {
-    for (const auto& [entry, handler] : m_messageMap) {
-        if (entry == id) {
-            handler();
-            return true;
-        }
-    }
+    if (OnCmdMsg(id)) return true;
     if (id == IDOK) {
         OnOK();
         return true;
@@ -184,8 +179,18 @@ bool CDialog::RouteCommand(int id) {
         OnCancel();
         return true;
     }
-    CWinApp* app = AfxGetApp();
-    return id < 0xF000 && app != nullptr && app->OnCmdMsg(id);
+    CCmdTarget* fallback = CommandFallback();
+    return id < 0xF000 && fallback != nullptr && fallback->OnCmdMsg(id);
+}
+
+CCmdTarget* CDialog::CommandFallback() const {
+    return m_fallback != nullptr || m_owner == nullptr ? m_fallback : m_owner->CommandFallback();
+}
+
+CDialog* CDialog::TopOwner() {
+    CDialog* top = this;
+    while (top->m_owner != nullptr) top = top->m_owner;
+    return top;
 }
 
 void CDialog::SendSysCommand(UINT id) {
@@ -271,11 +276,7 @@ void CDialog::keyPressEvent(QKeyEvent* event) {
             SendCommand(IDOK);
             return;
         case Qt::Key_F1:
-            if (modifiers == Qt::NoModifier) {
-                CWinApp* app = AfxGetApp();
-                CDialog* target = app && app->m_pMainWnd ? app->m_pMainWnd : this;
-                target->SendCommand(ID_HELP);
-            }
+            if (modifiers == Qt::NoModifier) TopOwner()->SendCommand(ID_HELP);
             return;
         default:
             QDialog::keyPressEvent(event);

@@ -1,5 +1,5 @@
 // A modal dialog built from a numbered template (by DialogBuilder), with commands routed by
-// number.
+// number: its own message map, OK and Cancel, then the application's.
 #pragma once
 
 #include <QDialog>
@@ -10,13 +10,20 @@
 #include <utility>
 #include <vector>
 
+#include "platform/CmdTarget.h"
 #include "platform/Constants.h"
-#include "platform/Controls.h"
 #include "platform/DialogBuilder.h"
 #include "platform/DialogTemplate.h"
 
 class QEventLoop;
 class QMenu;
+class CDialog;
+
+// What UpdateData hands to DoDataExchange.
+struct CDataExchange {
+    bool m_bSaveAndValidate;  // true: controls to members
+    CDialog* m_pDlgWnd;
+};
 
 // The window menu of a dialog: opened with Alt+Space; its items send system commands.
 class CMenu {
@@ -29,9 +36,13 @@ private:
     QMenu* m_menu;
 };
 
-class CDialog : public QDialog {
+class CDialog : public QDialog, public CCmdTarget {
+    Q_OBJECT
+
 public:
-    explicit CDialog(int templateId, QWidget* parent = nullptr);
+    // `owner`: the window this one opens over, which takes no input while it runs; none for
+    // the main window and what comes before it.
+    explicit CDialog(int templateId, CDialog* owner = nullptr);
     ~CDialog() override;
 
     // Builds the window, runs it until EndDialog and returns the result: IDOK, IDCANCEL, or -1
@@ -42,8 +53,11 @@ public:
     BOOL UpdateData(BOOL saveAndValidate = true);
 
     // Routes a command: this window's own map, then the dialog's (OK, Cancel), then the
-    // application's. A command that no map holds does nothing. Returns whether one ran.
+    // fallback's. A command that no map holds does nothing. Returns whether one ran.
     bool SendCommand(int id);
+    // Where commands go that this window does not handle: the application, for the main
+    // window. A window with an owner uses its owner's.
+    void SetCommandFallback(CCmdTarget* fallback) { m_fallback = fallback; }
     void SendSysCommand(UINT id);
 
     QWidget* GetDlgItem(int id) const;
@@ -78,13 +92,6 @@ protected:
     // with and goes no further.
     virtual BOOL PreTranslateMessage(const QKeyEvent& /*key*/) { return false; }
 
-    // An entry of this window's message map.
-    template <typename Dialog>
-    void OnCommand(int id, void (Dialog::*handler)()) {
-        m_messageMap.emplace_back(id,
-                                  [this, handler] { (static_cast<Dialog*>(this)->*handler)(); });
-    }
-
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
@@ -96,12 +103,16 @@ private:
     void CenterWindow(QWidget* owner);
     void ShowSystemMenu();
     bool RouteCommand(int id);
+    CCmdTarget* CommandFallback() const;
+    // The window at the end of the owner chain: where help is asked for.
+    CDialog* TopOwner();
 
     int m_templateId;
+    CDialog* m_owner;
+    CCmdTarget* m_fallback = nullptr;
     platform::DialogParts m_parts;
     bool m_created = false;
     std::unique_ptr<CMenu> m_systemMenuWrapper;
-    std::vector<std::pair<int, std::function<void()>>> m_messageMap;
     QHash<int, UINT> m_timers;  // Qt's timer id to ours
     QEventLoop* m_loop = nullptr;
     bool m_ended = false;

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -109,7 +110,10 @@ QMenuBar* DialogBuilder::BuildMenuBar(int menuId, QWidget& window) const {
                 sub->addSeparator();
                 continue;
             }
-            const int id = item["id"].toInt();
+            const int id = ResourceId(item["id"]);
+            if (id < 0)
+                qWarning("menu %d: no number for the name %s", menuId,
+                         qPrintable(item["id"].toString()));
             QAction* action = sub->addAction(item["text"].toString());
             action->setData(id);
             const QString shortcut = item["shortcut"].toString();
@@ -124,10 +128,16 @@ QMenuBar* DialogBuilder::BuildMenuBar(int menuId, QWidget& window) const {
 
 void DialogBuilder::BuildControls(const DialogParts& parts, QWidget& window) const {
     QWidget* previousTabStop = nullptr;
+    QLabel* labelForNext = nullptr;
     for (const ControlTemplate& control : parts.dialogTemplate.controls) {
         QWidget* widget = nullptr;
         QRect rect = parts.units.ToPixels(control.rect);
-        if (control.className == QLatin1String("EDIT")) {
+        if (control.className == QLatin1String("EDIT") && !control.Has("ES_MULTILINE")) {
+            auto* line = new QLineEdit(control.text, parts.client);
+            // Typed characters show as dots and cannot be copied out.
+            if (control.Has("ES_PASSWORD")) line->setEchoMode(QLineEdit::Password);
+            widget = line;
+        } else if (control.className == QLatin1String("EDIT")) {
             auto* edit = new PaneEdit(parts.client);
             edit->setTabChangesFocus(true);
             edit->setVerticalScrollBarPolicy(control.Has("WS_VSCROLL") ? Qt::ScrollBarAlwaysOn
@@ -159,6 +169,9 @@ void DialogBuilder::BuildControls(const DialogParts& parts, QWidget& window) con
             } else {
                 label->setTextFormat(Qt::PlainText);
                 label->setText(control.text);
+                // "&P" in a label's text: Alt+P goes to the control after it.
+                if (!control.Has("SS_NOPREFIX") && control.text.contains(u'&'))
+                    labelForNext = label;
                 // Left-aligned static text breaks into lines within its box, from the top.
                 if (control.Has("SS_LEFT")) {
                     label->setWordWrap(true);
@@ -169,6 +182,10 @@ void DialogBuilder::BuildControls(const DialogParts& parts, QWidget& window) con
         }
         widget->setGeometry(rect);
         widget->setProperty("controlId", control.id);
+        if (labelForNext != nullptr && labelForNext != widget) {
+            labelForNext->setBuddy(widget);
+            labelForNext = nullptr;
+        }
         if (control.Has("WS_TABSTOP")) {
             widget->setFocusPolicy(Qt::StrongFocus);
             if (previousTabStop) QWidget::setTabOrder(previousTabStop, widget);

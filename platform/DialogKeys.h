@@ -19,6 +19,8 @@ namespace platform {
 //   Escape, F10 or a chosen item gives them back to the control that had them.
 // - Ctrl+Tab in a multi-line edit inserts a tab, where Tab alone moves the focus.
 class DialogKeys : public QObject {
+    Q_OBJECT
+
 public:
     // client holds the controls; menuBar may be null; the filter belongs to dialog.
     DialogKeys(QWidget& dialog, QWidget& client, QMenuBar* menuBar);

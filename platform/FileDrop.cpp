@@ -28,6 +28,8 @@ std::vector<std::string> LocalFiles(const QMimeData* data) {
 }
 
 class FileDropFilter : public QObject {
+    Q_OBJECT
+
 public:
     FileDropFilter(QObject* parent, std::function<void(const std::vector<std::string>&)> onDrop)
         : QObject(parent), m_onDrop(std::move(onDrop)) {}
@@ -70,3 +72,5 @@ void CEdit::DragAcceptFiles(std::function<void(const std::vector<std::string>&)>
     viewport->installEventFilter(new FileDropFilter(viewport, std::move(onDrop)));
     m_edit->setAcceptDrops(true);
 }
+
+#include "FileDrop.moc"

@@ -2,17 +2,23 @@
 
 #include <QApplication>
 
-#include "platform/Dialog.h"
-#include "platform/WinApp.h"
-
 namespace platform {
 
-FocusKeeper::FocusKeeper() : m_widget(QApplication::focusWidget()) {
-    // Between two modal windows the main window may not be active again yet; the control it
-    // will give the focus to is still known.
-    CWinApp* app = AfxGetApp();
-    if (m_widget == nullptr && app != nullptr && app->m_pMainWnd != nullptr)
-        m_widget = app->m_pMainWnd->focusWidget();
+namespace {
+QPointer<QWidget> g_topWindow;
+}
+
+FocusKeeper::FocusKeeper(QWidget* fallback) : m_widget(QApplication::focusWidget()) {
+    if (fallback == nullptr) fallback = g_topWindow;
+    if (m_widget == nullptr && fallback != nullptr) m_widget = fallback->focusWidget();
+}
+
+void FocusKeeper::SetTopWindow(QWidget* window) {
+    g_topWindow = window;
+}
+
+QWidget* FocusKeeper::TopWindow() {
+    return g_topWindow;
 }
 
 void FocusKeeper::Restore() {

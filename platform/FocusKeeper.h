@@ -9,8 +9,14 @@ namespace platform {
 
 class FocusKeeper {
 public:
-    FocusKeeper();
+    // When no control has the focus now (between two modal windows the owner may not be
+    // active again yet), the control that `fallback` will give it to, else the top window's.
+    explicit FocusKeeper(QWidget* fallback = nullptr);
     void Restore();
+
+    // The window without an owner that is running (the main window), or null; it sets itself.
+    static void SetTopWindow(QWidget* window);
+    static QWidget* TopWindow();
 
 private:
     QPointer<QWidget> m_widget;

@@ -3,12 +3,16 @@
 #include <QFile>
 #include <QFont>
 #include <QJsonDocument>
+#include <QJsonValue>
+
+#include "platform/Constants.h"
 
 namespace platform {
 
 namespace {
 
 QString g_root;
+std::vector<std::pair<QString, int>> g_names;
 // Read once for each root named: strings are asked for on every message.
 QJsonObject g_strings;
 bool g_stringsRead = false;
@@ -30,6 +34,26 @@ void SetResourceRoot(const QString& root) {
 
 QString ResourceRoot() {
     return g_root;
+}
+
+void SetResourceNames(std::vector<std::pair<QString, int>> names) {
+    g_names = std::move(names);
+}
+
+std::optional<int> ResourceIdOf(const QString& name) {
+    static const std::pair<QString, int> kPlatform[] = {{QStringLiteral("IDOK"), IDOK},
+                                                        {QStringLiteral("IDCANCEL"), IDCANCEL},
+                                                        {QStringLiteral("ID_HELP"), ID_HELP}};
+    for (const auto& [entry, id] : kPlatform)
+        if (entry == name) return id;
+    for (const auto& [entry, id] : g_names)
+        if (entry == name) return id;
+    return std::nullopt;
+}
+
+int ResourceId(const QJsonValue& value) {
+    if (!value.isString()) return value.toInt(-1);
+    return ResourceIdOf(value.toString()).value_or(-1);
 }
 
 QString LoadString(int id) {

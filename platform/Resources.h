@@ -6,6 +6,9 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -13,6 +16,13 @@ namespace platform {
 // program names it at start-up; until then nothing loads.
 void SetResourceRoot(const QString& root);
 QString ResourceRoot();
+
+// The numbers that templates may give by name ("ID_FILE_OPEN"): the program's own, named at
+// start-up, and the platform's (IDOK, IDCANCEL, ID_HELP).
+void SetResourceNames(std::vector<std::pair<QString, int>> names);
+std::optional<int> ResourceIdOf(const QString& name);
+// A template's number, given as a number or by name; -1 for a name nobody gave.
+int ResourceId(const QJsonValue& value);
 
 QString LoadString(int id);  // empty when the table has no such entry
 QJsonObject LoadDialogTemplate(int id);

@@ -21,16 +21,6 @@ CWinApp* AfxGetApp() {
     return g_app;
 }
 
-bool CWinApp::OnCmdMsg(int id) {
-    for (const auto& [entry, handler] : m_messageMap) {
-        if (entry == id) {
-            handler();
-            return true;
-        }
-    }
-    return false;
-}
-
 void CWinApp::WinHelp(unsigned long data, UINT command) {
     if (m_pMainWnd != nullptr) m_pMainWnd->WinHelp(data, command);
 }

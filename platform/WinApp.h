@@ -2,16 +2,14 @@
 #pragma once
 
 #include <QString>
-#include <functional>
-#include <utility>
-#include <vector>
 
+#include "platform/CmdTarget.h"
 #include "platform/Constants.h"
 #include "platform/MessageBox.h"
 
 class CDialog;
 
-class CWinApp {
+class CWinApp : public CCmdTarget {
 public:
     CWinApp();
     virtual ~CWinApp();
@@ -25,21 +23,10 @@ public:
     // After InitInstance: the process's exit status.
     virtual int ExitInstance() { return 0; }
 
-    // The application's message map; returns whether an entry ran.
-    bool OnCmdMsg(int id);
     // Hands a help request to the main window.
     void WinHelp(unsigned long data, UINT command);
 
     CDialog* m_pMainWnd = nullptr;
-
-protected:
-    template <typename App>
-    void OnCommand(int id, void (App::*handler)()) {
-        m_messageMap.emplace_back(id, [this, handler] { (static_cast<App*>(this)->*handler)(); });
-    }
-
-private:
-    std::vector<std::pair<int, std::function<void()>>> m_messageMap;
 };
 
 CWinApp* AfxGetApp();

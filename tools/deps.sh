@@ -3,12 +3,13 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
-  nettle-dev
-  qt6-base-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  cmake ninja-build g++ pkgconf
+  nettle-dev libargon2-dev libunistring-dev gettext locales
+  qt6-base-dev
+  libgtest-dev libbenchmark-dev
   fonts-ipafont-gothic qt6-translations-l10n
   xvfb xauth xdotool xclip imagemagick
+  uidmap
 )
 
 missing=()

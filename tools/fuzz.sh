@@ -42,7 +42,7 @@ if ! clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/p
 fi
 
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKAKUREN_FUZZ=ON -DKAKUREN_GUI=OFF -DKAKUREN_BENCH=OFF -DKAKUREN_WERROR=ON >/dev/null
+  -DKAKUREN_FUZZ=ON -DKAKUREN_GUI=OFF -DKAKUREN_BENCH=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 # The runs work on copies, so that the committed seeds never change.

@@ -20,6 +20,7 @@
 #include "core/CodeTable.h"
 #include "keyfile/Fingerprint.h"
 #include "keyfile/KeyFile.h"
+#include "tests/support/HostileFolders.h"
 
 namespace kakuren {
 namespace {
@@ -27,16 +28,9 @@ namespace {
 using namespace test;
 using Clock = std::chrono::steady_clock;
 
-constexpr uid_t kOtherUser = 65534;  // nobody
-
 mode_t ModeOf(const fs::path& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-void PlantLink(const std::string& target, const fs::path& link, uid_t owner) {
-    fs::create_symlink(target, link);
-    ASSERT_EQ(::lchown(link.c_str(), owner, static_cast<gid_t>(-1)), 0);
 }
 
 std::set<std::string> Names(const fs::path& folder) {
@@ -58,42 +52,47 @@ protected:
     static void SetUpTestSuite() { ::signal(SIGPIPE, SIG_IGN); }
 
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kakuren-cli-safety-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
         m_key = (m_dir / "key.tbl").string();
         const Result r = RunCli({"newkey", m_key});
         ASSERT_EQ(r.status, 0) << r.err;
         m_keyBytes = ReadFile(m_key);
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
 
     // A folder of its own for one case, with a sticky folder that everyone may write.
-    fs::path CaseFolder() {
-        const fs::path dir = m_dir / ("case" + std::to_string(m_cases++));
-        fs::create_directories(dir / "shared");
-        ::chmod((dir / "shared").c_str(), 01777);
-        return dir;
+    fs::path CaseFolder() { return m_scratch.CaseFolder(); }
+
+    // The cases of a table that plant files as another user run where that can be done, and
+    // are reported as skipped elsewhere, never passed unseen.
+    static void SkipUnlessAnotherUser() {
+        std::string why;
+        if (!CanActAsAnotherUser(&why)) GTEST_SKIP() << why;
     }
 
-    static bool Root() { return ::geteuid() == 0; }
+    void NewKeyTargets(bool plantedByAnotherUser);
+    void OutputTargets(bool plantedByAnotherUser);
 
-    fs::path m_dir;
+    ScratchFolder m_scratch{"kakuren-cli-safety"};
+    fs::path m_dir = m_scratch.Root();
     std::string m_key;
     std::string m_keyBytes;
-    int m_cases = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
 // Where newkey writes
 
 TEST_F(CliSafety, NewKeyTargets) {
+    NewKeyTargets(false);
+}
+
+TEST_F(CliSafety, NewKeyTargetsPlantedByAnotherUser) {
+    SkipUnlessAnotherUser();
+    NewKeyTargets(true);
+}
+
+void CliSafety::NewKeyTargets(bool plantedByAnotherUser) {
     struct Case {
         const char* name;
-        bool needsRoot;
+        bool anotherUser;  // plants files as another user
         std::function<std::vector<std::string>(const fs::path&)> setUp;  // the arguments
         int status;
         std::string message;  // in the error, when it fails
@@ -122,7 +121,7 @@ TEST_F(CliSafety, NewKeyTargets) {
         {"another user's link in a shared folder", true,
          [&](const fs::path& d) {
              WriteFile(d / "victim.txt", victim);
-             PlantLink((d / "victim.txt").string(), d / "shared/CODE.TBL", kOtherUser);
+             PlantLink((d / "victim.txt").string(), d / "shared/CODE.TBL");
              return std::vector<std::string>{"newkey", "--force", (d / "shared/CODE.TBL").string()};
          },
          1, "not followed",
@@ -156,12 +155,13 @@ TEST_F(CliSafety, NewKeyTargets) {
              EXPECT_TRUE(IsValidKey(ReadFile(d / "made.tbl")));
              EXPECT_EQ(ModeOf(d / "made.tbl"), 0600u);
          }},
-        {"a device is written in place", false,
+        // A key goes into no device but the user's own: /dev/null is root's.
+        {"a device is written in place, if it is ours", false,
          [](const fs::path& d) {
              fs::create_symlink("/dev/null", d / "null");
              return std::vector<std::string>{"newkey", "--force", (d / "null").string()};
          },
-         0, "",
+         ::geteuid() == 0 ? 0 : 1, ::geteuid() == 0 ? "" : "a device that another user owns",
          [](const fs::path& d, const Result&) {
              EXPECT_TRUE(fs::is_symlink(d / "null"));
              EXPECT_TRUE(fs::is_character_file("/dev/null"));
@@ -183,7 +183,7 @@ TEST_F(CliSafety, NewKeyTargets) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsRoot && !Root()) continue;
+        if (c.anotherUser != plantedByAnotherUser) continue;
         const fs::path dir = CaseFolder();
         const Result r = RunCli(c.setUp(dir));
         if (c.status == 0) {
@@ -212,11 +212,20 @@ TEST_F(CliSafety, NewKeyRefusesToPrintAKeyOnATerminal) {
 // Where --output writes
 
 TEST_F(CliSafety, OutputTargets) {
+    OutputTargets(false);
+}
+
+TEST_F(CliSafety, OutputTargetsPlantedByAnotherUser) {
+    SkipUnlessAnotherUser();
+    OutputTargets(true);
+}
+
+void CliSafety::OutputTargets(bool plantedByAnotherUser) {
     const std::string text = "こんにちは、world\n";
     int keyFd = -1;
     struct Case {
         const char* name;
-        bool needsRoot;
+        bool anotherUser;                                   // plants files as another user
         std::function<std::string(const fs::path&)> setUp;  // the output; the input is in.txt
         int status;
         std::string message;
@@ -252,7 +261,7 @@ TEST_F(CliSafety, OutputTargets) {
         {"another user's link in a shared folder", true,
          [](const fs::path& d) {
              WriteFile(d / "victim.txt", "notes");
-             PlantLink((d / "victim.txt").string(), d / "shared/out.txt", kOtherUser);
+             PlantLink((d / "victim.txt").string(), d / "shared/out.txt");
              return (d / "shared/out.txt").string();
          },
          1, "not followed"},
@@ -261,7 +270,7 @@ TEST_F(CliSafety, OutputTargets) {
     ASSERT_EQ(expected.status, 0) << expected.err;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsRoot && !Root()) continue;
+        if (c.anotherUser != plantedByAnotherUser) continue;
         const fs::path dir = CaseFolder();
         WriteFile(dir / "in.txt", text);
         const std::string output = c.setUp(dir);
@@ -512,10 +521,16 @@ TEST_F(CliSafety, KillsAtRandomMomentsLeaveTheOldFileOrTheNewOne) {
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count() *
             5 / 4));
     }
+    // Kills are counted, not timed, so that a busy machine makes as many as an idle one. The
+    // span the moments fall in widens while no kill has come after the commit and narrows while
+    // none has come before it: a run slower or faster than the measured one still meets both.
+    constexpr int kKills = 60, kMostKills = 600;
     std::mt19937 random(2024);
     int runs = 0, strays = 0, oldLeft = 0, newLeft = 0;
-    const auto budget = Clock::now() + std::chrono::seconds(8);
-    for (int round = 0; round < 10 && Clock::now() < budget; ++round) {
+    double stretch = 1.0;
+    while (runs < kKills || ((oldLeft == 0 || newLeft == 0) && runs < kMostKills)) {
+        if (runs > 0 && newLeft == 0) stretch = std::min(stretch * 2, 64.0);
+        if (runs > 0 && oldLeft == 0) stretch = std::max(stretch / 2, 1.0 / 64);
         for (const Scenario& s : scenarios) {
             for (const int signal : {SIGKILL, SIGTERM, SIGINT}) {
                 // A named file cannot survive SIGKILL; that is what the unnamed ones are for.
@@ -532,7 +547,8 @@ TEST_F(CliSafety, KillsAtRandomMomentsLeaveTheOldFileOrTheNewOne) {
                 const auto start = Clock::now();
                 Child child(argsOf(s, target), options);
                 if (s.convert) child.Feed(input);
-                const int span = spanUs[static_cast<std::size_t>(&s - scenarios)];
+                const int span =
+                    static_cast<int>(spanUs[static_cast<std::size_t>(&s - scenarios)] * stretch);
                 std::this_thread::sleep_until(
                     start +
                     std::chrono::microseconds(std::uniform_int_distribution<int>(0, span)(random)));
@@ -576,7 +592,6 @@ TEST_F(CliSafety, KillsAtRandomMomentsLeaveTheOldFileOrTheNewOne) {
     }
     std::printf("%d kills: %d left the old state, %d the new file, %d a named copy\n", runs,
                 oldLeft, newLeft, strays);
-    EXPECT_GE(runs, 50);
     // The moments fall on both sides of the commit, or the test proves little.
     EXPECT_GT(oldLeft, 0);
     EXPECT_GT(newLeft, 0);
@@ -635,11 +650,11 @@ TEST_F(CliSafety, NewKeyToStandardOutputMakesTheFilePrivate) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(st.st_size, 1208);
 
-    if (!Root()) GTEST_SKIP() << "giving a file to another user needs root";
+    SkipUnlessAnotherUser();
     const std::string theirs = (m_dir / "theirs.tbl").string();
     WriteFile(theirs, "");
     ::chmod(theirs.c_str(), 0666);
-    ASSERT_EQ(::chown(theirs.c_str(), 65534, static_cast<gid_t>(-1)), 0);
+    GiveToAnotherUser(theirs);
     options.stdoutFile = theirs;
     ExpectError(RunCli({"newkey", "-"}, "", options), 1, "another user's file");
     EXPECT_EQ(ReadFile(theirs), "");
@@ -647,11 +662,10 @@ TEST_F(CliSafety, NewKeyToStandardOutputMakesTheFilePrivate) {
 
 // Another user's pipe planted where a key or a text is written receives nothing.
 TEST_F(CliSafety, PlantedPipesReceiveNothing) {
-    if (!Root()) GTEST_SKIP() << "planting a pipe as another user needs root";
+    SkipUnlessAnotherUser();
     const fs::path dir = CaseFolder();
     const std::string planted = (dir / "shared/k.tbl").string();
-    ASSERT_EQ(::mkfifo(planted.c_str(), 0622), 0);
-    ASSERT_EQ(::chown(planted.c_str(), 65534, static_cast<gid_t>(-1)), 0);
+    PlantFifo(planted);
     ExpectError(RunCli({"newkey", "--force", planted}), 1, "another user owns");
     const std::string plain = (m_dir / "plain.txt").string();
     WriteFile(plain, "ひみつ");

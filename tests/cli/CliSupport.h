@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,7 +24,12 @@ namespace kakuren::test {
 
 namespace fs = std::filesystem;
 
-inline constexpr const char* kCli = KAKUREN_CLI;
+// The program built beside the tests, or KAKUREN_CLI_UNDER_TEST where the tests run from a
+// copy (as another user, who may not enter the build tree).
+inline const char* const kCli = [] {
+    const char* copy = std::getenv("KAKUREN_CLI_UNDER_TEST");
+    return copy != nullptr && *copy != '\0' ? copy : KAKUREN_CLI;
+}();
 
 // ---------------------------------------------------------------------------------------------
 // Running the program
@@ -54,8 +60,16 @@ public:
         argv.push_back(const_cast<char*>(kCli));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        // A variable the options set replaces ours: the first of a name is the one in force.
         std::vector<char*> envp;
-        for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry(*e);
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            const bool replaced =
+                std::any_of(options.environment.begin(), options.environment.end(),
+                            [&](const std::string& set) { return set.rfind(name, 0) == 0; });
+            if (!replaced) envp.push_back(*e);
+        }
         for (const auto& e : options.environment) envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
         m_pid = ::fork();

@@ -17,7 +17,8 @@ namespace kakuren::cli {
 void PrintTo(const Options& o, std::ostream* out) {
     *out << "{command " << static_cast<int>(o.command) << ", key '" << o.key << "', encoding "
          << static_cast<int>(o.encoding) << ", input '" << o.input << "', output '" << o.output
-         << "', file '" << o.file << "', force " << o.force << "}";
+         << "', file '" << o.file << "', force " << o.force << ", passphrase '" << o.passphrase
+         << "'}";
 }
 
 namespace {
@@ -99,6 +100,10 @@ TEST(CommandLine, ParsesEveryWayOfWritingACommand) {
         {{"newkey", "-f", "key.tbl"}, OnFile(Command::NewKey, "key.tbl", true)},
         {{"--force", "newkey", "key.tbl"}, OnFile(Command::NewKey, "key.tbl", true)},
         {{"newkey", "key.tbl", "-f", "--force"}, OnFile(Command::NewKey, "key.tbl", true)},
+        {{"newkey", "-p", "phrase.txt", "key.tbl"},
+         {.command = Command::NewKey, .file = "key.tbl", .passphrase = "phrase.txt"}},
+        {{"--passphrase=-", "newkey", "-f", "-"},
+         {.command = Command::NewKey, .file = "-", .force = true, .passphrase = "-"}},
         {{"checkkey", "key.tbl"}, OnFile(Command::CheckKey, "key.tbl")},
         {{"fingerprint", "key.tbl"}, OnFile(Command::Fingerprint, "key.tbl")},
         {{"fingerprint", "--", "-"}, OnFile(Command::Fingerprint, "-")},
@@ -123,21 +128,26 @@ TEST(CommandLine, ParsesEveryWayOfWritingACommand) {
 TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
     struct Case {
         Args args;
-        std::string message;  // ours, or empty when getopt prints
-        std::string printed;  // getopt's, after "kakuren-cli: "
+        std::string message;
+        std::string printed;  // on standard error meanwhile: never anything
     };
     const std::vector<Case> cases = {
         {{}, "no command given", ""},
         {{"-k", "k", "-o", "o"}, "no command given", ""},
         {{"bogus", "-k", "k"}, "unknown command 'bogus'", ""},
         {{"in.txt", "encipher"}, "unknown command 'in.txt'", ""},
-        // getopt's own messages.
-        {{"encipher", "--bogus"}, "", "unrecognized option '--bogus'"},
-        {{"encipher", "-x", "-k", "k"}, "", "invalid option -- 'x'"},
-        {{"decipher", "--key"}, "", "option '--key' requires an argument"},
-        {{"encipher", "-k", "k", "-o"}, "", "option requires an argument -- 'o'"},
-        {{"newkey", "--force=yes", "k"}, "", "option '--force' doesn't allow an argument"},
-        {{"--version=2"}, "", "option '--version' doesn't allow an argument"},
+        // What getopt finds, worded as getopt words it.
+        {{"encipher", "--bogus"}, "unrecognized option '--bogus'", ""},
+        {{"encipher", "-x", "-k", "k"}, "invalid option -- 'x'", ""},
+        {{"decipher", "--key"}, "option '--key' requires an argument", ""},
+        {{"encipher", "-k", "k", "-o"}, "option requires an argument -- 'o'", ""},
+        {{"newkey", "--force=yes", "k"}, "option '--force' doesn't allow an argument", ""},
+        {{"--version=2"}, "option '--version' doesn't allow an argument", ""},
+        {{"newkey", "--fo=yes", "k"}, "option '--force' doesn't allow an argument", ""},
+        {{"newkey", "k", "--pass"}, "option '--passphrase' requires an argument", ""},
+        {{"--force", "-xf", "newkey", "k"}, "invalid option -- 'x'", ""},
+        {{"newkey", "k", "-fp"}, "option requires an argument -- 'p'", ""},
+        {{"newkey", "--bogus=1", "k"}, "unrecognized option '--bogus=1'", ""},
         // Values that are empty or given twice.
         {{"encipher", "--key="}, "option --key needs a value", ""},
         {{"encipher", "-k", ""}, "option --key needs a value", ""},
@@ -162,7 +172,12 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
         {{"newkey", "a", "b"}, "newkey: give exactly one FILE", ""},
         {{"newkey", ""}, "newkey: a file name is empty", ""},
         {{"newkey", "-k", "k", "a"}, "option --key does not go with newkey", ""},
+        {{"newkey", "--passphrase=", "k"}, "option --passphrase needs a value", ""},
+        {{"newkey", "-p", "a", "-pb", "k"}, "option --passphrase given twice", ""},
+        {{"newkey", "k", "--passphrase"}, "option '--passphrase' requires an argument", ""},
+        {{"encipher", "-k", "k", "-p", "a"}, "option --passphrase does not go with encipher", ""},
         {{"checkkey"}, "checkkey: give exactly one FILE", ""},
+        {{"checkkey", "-p", "a", "k"}, "option --passphrase does not go with checkkey", ""},
         {{"checkkey", "a", "--", "b"}, "checkkey: give exactly one FILE", ""},
         {{"checkkey", "-f", "k"}, "option --force does not go with checkkey", ""},
         {{"checkkey", "k", "-o", "o"}, "option --output does not go with checkkey", ""},

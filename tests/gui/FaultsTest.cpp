@@ -461,7 +461,10 @@ private slots:
             QTRY_COMPARE(GetDlgCtrlID(QApplication::focusWidget()), pane);
             Pane(dlg, pane)->installEventFilter(&losses);
             seen = Drive([&] { MenuAction(dlg, command)->trigger(); });
-            QTest::qWait(50);
+            // Under X the window manager hands the focus back when it gets to it: wait for
+            // that, however long a loaded machine takes, rather than a fixed while.
+            (void)QTest::qWaitFor([&] { return GetDlgCtrlID(QApplication::focusWidget()) == pane; },
+                                  10000);
             Pane(dlg, pane)->removeEventFilter(&losses);
             focusAfter = GetDlgCtrlID(QApplication::focusWidget());
         });

@@ -205,6 +205,7 @@ QStringList Drive(const std::function<void()>& trigger, const Handler& handler) 
 int RunMainWindow(CCipherDlg& dlg, const std::function<void()>& body) {
     CWinApp* app = AfxGetApp();
     app->m_pMainWnd = &dlg;
+    dlg.SetCommandFallback(app);
     QTimer starter;
     starter.setInterval(5);
     QElapsedTimer waiting;

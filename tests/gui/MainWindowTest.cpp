@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextEdit>
+#include <QWindow>
 #include <memory>
 
 #include "GuiTestSupport.h"
@@ -140,6 +141,7 @@ private slots:
             {"解読(&C)", {{"左＞右", 32775}, {"左＜右", 32773}}},
             {"鍵(&K)",
              {{"新しい鍵を作る(&I)", 32777},
+              {"あいことばから鍵を作る(&P)...", 32791},
               {"鍵を交換する(&L)", 32778},
               {"鍵を保存する(&S)", 32779},
               {"", 0},
@@ -550,8 +552,16 @@ private slots:
                         QTest::keyClick(Pane(dlg, IDC_EDIT_LEFT), Qt::Key_Space, Qt::AltModifier);
                         QVERIFY(system->isVisible());
                         QAction* about = system->actions().constLast();
-                        QTest::mouseClick(system, Qt::LeftButton, {},
-                                          system->actionGeometry(about).center());
+                        // The pointer travels to the item as a hand moves it. A menu takes no
+                        // click from a pointer that has not moved since the menu opened (Qt 6.8
+                        // closes it instead), lest the item that opens under the pointer fire.
+                        QWindow* menu = system->windowHandle();
+                        QVERIFY(menu != nullptr);
+                        const QPoint item = system->actionGeometry(about).center();
+                        constexpr int kSteps = 10;
+                        for (int step = 0; step <= kSteps; ++step)
+                            QTest::mouseMove(menu, item * step / kSteps);
+                        QTest::mouseClick(menu, Qt::LeftButton, {}, item);
                     }
                 },
                 [&](QWidget* window) {

@@ -221,8 +221,7 @@ private slots:
         QVERIFY(main.Create());
         main.move(screen.topLeft() + QPoint(20, 30));
         main.show();
-        AfxGetApp()->m_pMainWnd = &main;
-        CKeyMadeDlg over;
+        CKeyMadeDlg over(&main);
         QPoint overCentre;
         bool ownerEnabled = true;
         RunPicture(over, [&](CDialog& d) {
@@ -230,7 +229,6 @@ private slots:
             ownerEnabled = main.isEnabled();
             QTest::keyClick(&d, Qt::Key_Return);
         });
-        AfxGetApp()->m_pMainWnd = nullptr;
         QVERIFY(!ownerEnabled);
         QVERIFY(main.isEnabled());
         QVERIFY2((overCentre - main.frameGeometry().center()).manhattanLength() <= 2,

@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -31,6 +33,8 @@ constexpr int kMenu = 8;
 constexpr int kEdit = 10;
 constexpr int kButton = 11;
 constexpr int kMenuCommand = 12;
+constexpr int kLabel = 13;
+constexpr int kLine = 14;
 
 bool WriteJson(const QString& path, const QJsonObject& json) {
     QFile file(path);
@@ -38,11 +42,11 @@ bool WriteJson(const QString& path, const QJsonObject& json) {
            file.write(QJsonDocument(json).toJson()) > 0;
 }
 
-QJsonObject Control(int id, const char* className, QStringList style) {
+QJsonObject Control(int id, const char* className, QStringList style, const char* text = "ab") {
     return {{"id", id},     {"class", className},
             {"x", 4},       {"y", 4},
             {"width", 40},  {"height", 12},
-            {"text", "ab"}, {"style", QJsonArray::fromStringList(style)}};
+            {"text", text}, {"style", QJsonArray::fromStringList(style)}};
 }
 
 }  // namespace
@@ -67,8 +71,10 @@ class PlatformTest : public QObject {
             {"height", 50},
             {"menu", kMenu},
             {"style", QJsonArray{"WS_CAPTION", "WS_SYSMENU"}},
-            {"controls", QJsonArray{Control(kEdit, "EDIT", {"WS_TABSTOP"}),
-                                    Control(kButton, "BUTTON", {"WS_TABSTOP"})}}};
+            {"controls", QJsonArray{Control(kEdit, "EDIT", {"ES_MULTILINE", "WS_TABSTOP"}),
+                                    Control(kButton, "BUTTON", {"WS_TABSTOP"}),
+                                    Control(kLabel, "STATIC", {"SS_LEFT"}, "&Name:"),
+                                    Control(kLine, "EDIT", {"ES_PASSWORD", "WS_TABSTOP"})}}};
         const QJsonObject menu{
             {"menus", QJsonArray{QJsonObject{
                           {"text", "menu"},
@@ -117,13 +123,22 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("test"));
         // A font the template does not name has its base units measured on the font drawn.
         QCOMPARE(parts->units.baseY(), QFontMetrics(window.font()).height());
-        QCOMPARE(parts->dialogTemplate.controls.size(), size_t(2));
+        QCOMPARE(parts->dialogTemplate.controls.size(), size_t(4));
 
         QList<int> ids;
         for (QWidget* child : parts->client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             ids << GetDlgCtrlID(child);
-        QCOMPARE(ids, (QList<int>{kEdit, kButton}));
+        QCOMPARE(ids, (QList<int>{kEdit, kButton, kLabel, kLine}));
+        // A multi-line edit is a pane; a single-line one a field, hidden for ES_PASSWORD, which
+        // the "&" of the label before it reaches.
         QVERIFY(parts->client->findChild<QPlainTextEdit*>() != nullptr);
+        auto* line = parts->client->findChild<QLineEdit*>();
+        QVERIFY(line != nullptr);
+        QCOMPARE(GetDlgCtrlID(line), kLine);
+        QCOMPARE(line->echoMode(), QLineEdit::Password);
+        auto* label = parts->client->findChild<QLabel*>();
+        QVERIFY(label != nullptr);
+        QCOMPARE(label->buddy(), line);
         auto* button = parts->client->findChild<QPushButton*>();
         QVERIFY(button != nullptr);
         button->click();

@@ -25,6 +25,7 @@
 #include "keyfile/AtomicFile.h"
 #include "keyfile/CleanupSignals.h"
 #include "keyfile/KeyFile.h"
+#include "tests/support/HostileFolders.h"
 #include "tests/support/TestSupport.h"
 
 namespace kakuren {
@@ -34,10 +35,13 @@ namespace fs = std::filesystem;
 using Code = KeyFileStatus::Code;
 using Clock = std::chrono::steady_clock;
 
-constexpr uid_t kOtherUser = 65534;  // nobody
-
+using test::GiveToAnotherUser;
+using test::Leftovers;
+using test::PlantFifo;
+using test::PlantLink;
 using test::ReadAll;
 using test::WriteAll;
+using TempMode = test::TempFileMode;
 
 std::string KeyText(const CCodeTable& table) {
     const KeyBytes bytes = EncodeKey(table);
@@ -49,62 +53,30 @@ mode_t ModeOf(const fs::path& path) {
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-// A link owned by `owner`, as another user would plant it.
-void PlantLink(const std::string& target, const fs::path& link, uid_t owner) {
-    fs::create_symlink(target, link);
-    ASSERT_EQ(::lchown(link.c_str(), owner, static_cast<gid_t>(-1)), 0) << std::strerror(errno);
-}
-
-// A named pipe owned by `owner`, open to everyone's writes, as another user would plant it to
-// read what comes out.
-void PlantFifo(const fs::path& fifo, uid_t owner) {
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0622), 0) << std::strerror(errno);
-    ::chmod(fifo.c_str(), 0622);
-    ASSERT_EQ(::chown(fifo.c_str(), owner, static_cast<gid_t>(-1)), 0) << std::strerror(errno);
-}
-
-// Leftovers of a write: any hidden temporary file, anywhere below `folder`.
-std::vector<std::string> Leftovers(const fs::path& folder) {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.path().filename().string().rfind(".kakuren-", 0) == 0)
-            found.push_back(entry.path().string());
-    return found;
-}
-
-// Both ways of writing: unnamed temporary files, and the named ones of file systems without.
-class TempMode {
-public:
-    explicit TempMode(bool named) {
-        if (named) ::setenv("KAKUREN_NO_O_TMPFILE", "1", 1);
-    }
-    ~TempMode() { ::unsetenv("KAKUREN_NO_O_TMPFILE"); }
-};
-
 class KeyFileSafety : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kakuren-safety-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-        m_root = pattern;
         test::Mt15Source random(21);
         m_key.GenerateKey(random);
         test::Mt15Source other(22);
         m_old.GenerateKey(other);
     }
-    void TearDown() override { fs::remove_all(m_root); }
 
-    // A fresh folder for one case, with a sticky folder that everyone may write in it.
-    fs::path CaseFolder(const std::string& name) {
-        const fs::path dir = m_root / name;
-        fs::create_directories(dir / "shared");
-        ::chmod((dir / "shared").c_str(), 01777);
-        return dir;
-    }
+    fs::path CaseFolder(const std::string& name) { return m_scratch.CaseFolder(name); }
 
     static bool Root() { return ::geteuid() == 0; }
 
-    fs::path m_root;
+    // The cases of a table that plant files as another user run where that can be done, and
+    // are reported as skipped elsewhere, never passed unseen.
+    static void SkipUnlessAnotherUser() {
+        std::string why;
+        if (!test::CanActAsAnotherUser(&why)) GTEST_SKIP() << why;
+    }
+
+    void WriterTargets(bool plantedByAnotherUser);
+    void FailedBackups(bool plantedByAnotherUser);
+
+    test::ScratchFolder m_scratch{"kakuren-safety"};
     CCodeTable m_key;  // what the tests write
     CCodeTable m_old;  // what stood before
 };
@@ -114,7 +86,7 @@ protected:
 
 struct WriteCase {
     const char* name;
-    bool needsRoot;  // to plant a link as another user
+    bool anotherUser;  // plants files as another user
     // Prepares the folder; returns the path to write.
     std::function<std::string(const fs::path&, const std::string& old)> setUp;
     Code code;
@@ -123,6 +95,15 @@ struct WriteCase {
 };
 
 TEST_F(KeyFileSafety, WriterTargets) {
+    WriterTargets(false);
+}
+
+TEST_F(KeyFileSafety, WriterTargetsPlantedByAnotherUser) {
+    SkipUnlessAnotherUser();
+    WriterTargets(true);
+}
+
+void KeyFileSafety::WriterTargets(bool plantedByAnotherUser) {
     const std::string victim = "the victim's notes\n";
     const std::vector<WriteCase> cases = {
         {"a regular file readable by all becomes private", false,
@@ -162,7 +143,7 @@ TEST_F(KeyFileSafety, WriterTargets) {
         {"another user's link in a shared folder is refused", true,
          [&](const fs::path& d, const std::string&) {
              WriteAll(d / "victim.txt", victim);
-             PlantLink((d / "victim.txt").string(), d / "shared/CODE.TBL", kOtherUser);
+             PlantLink((d / "victim.txt").string(), d / "shared/CODE.TBL");
              return (d / "shared/CODE.TBL").string();
          },
          Code::UnsafeLink, EACCES,
@@ -174,7 +155,7 @@ TEST_F(KeyFileSafety, WriterTargets) {
          [&](const fs::path& d, const std::string&) {
              fs::create_directory(d / "home");
              WriteAll(d / "home/CODE.TBL", victim);
-             PlantLink((d / "home").string(), d / "shared/dir", kOtherUser);
+             PlantLink((d / "home").string(), d / "shared/dir");
              return (d / "shared/dir/CODE.TBL").string();
          },
          Code::UnsafeLink, EACCES,
@@ -183,7 +164,7 @@ TEST_F(KeyFileSafety, WriterTargets) {
          }},
         {"another user's dangling link in a shared folder creates nothing", true,
          [&](const fs::path& d, const std::string&) {
-             PlantLink((d / "planted.tbl").string(), d / "shared/CODE.TBL", kOtherUser);
+             PlantLink((d / "planted.tbl").string(), d / "shared/CODE.TBL");
              return (d / "shared/CODE.TBL").string();
          },
          Code::UnsafeLink, EACCES,
@@ -194,9 +175,9 @@ TEST_F(KeyFileSafety, WriterTargets) {
          [&](const fs::path& d, const std::string&) {
              fs::create_directory(d / "theirs");
              ::chmod((d / "theirs").c_str(), 01777);
-             EXPECT_EQ(::chown((d / "theirs").c_str(), kOtherUser, static_cast<gid_t>(-1)), 0);
+             GiveToAnotherUser(d / "theirs");
              WriteAll(d / "target.tbl", "old");
-             PlantLink((d / "target.tbl").string(), d / "theirs/CODE.TBL", kOtherUser);
+             PlantLink((d / "target.tbl").string(), d / "theirs/CODE.TBL");
              return (d / "theirs/CODE.TBL").string();
          },
          Code::Ok, 0,
@@ -208,7 +189,7 @@ TEST_F(KeyFileSafety, WriterTargets) {
              fs::create_directory(d / "open");
              ::chmod((d / "open").c_str(), 0777);
              WriteAll(d / "target.tbl", "old");
-             PlantLink((d / "target.tbl").string(), d / "open/CODE.TBL", kOtherUser);
+             PlantLink((d / "target.tbl").string(), d / "open/CODE.TBL");
              return (d / "open/CODE.TBL").string();
          },
          Code::Ok, 0,
@@ -240,7 +221,7 @@ TEST_F(KeyFileSafety, WriterTargets) {
          }},
         {"another user's named pipe in a shared folder receives nothing", true,
          [&](const fs::path& d, const std::string&) {
-             PlantFifo(d / "shared/CODE.TBL", kOtherUser);
+             PlantFifo(d / "shared/CODE.TBL");
              return (d / "shared/CODE.TBL").string();
          },
          Code::UnsafeSpecial, EACCES,
@@ -249,7 +230,7 @@ TEST_F(KeyFileSafety, WriterTargets) {
          }},
         {"another user's named pipe anywhere receives no key", true,
          [&](const fs::path& d, const std::string&) {
-             PlantFifo(d / "CODE.TBL", kOtherUser);
+             PlantFifo(d / "CODE.TBL");
              return (d / "CODE.TBL").string();
          },
          Code::UnsafeSpecial, EACCES,
@@ -258,7 +239,7 @@ TEST_F(KeyFileSafety, WriterTargets) {
          }},
         {"another user's pipe behind our own link receives no key", true,
          [&](const fs::path& d, const std::string&) {
-             PlantFifo(d / "theirs.fifo", kOtherUser);
+             PlantFifo(d / "theirs.fifo");
              fs::create_symlink(d / "theirs.fifo", d / "shared/CODE.TBL");
              return (d / "shared/CODE.TBL").string();
          },
@@ -309,7 +290,7 @@ TEST_F(KeyFileSafety, WriterTargets) {
         const TempMode mode(named);
         for (const WriteCase& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (named ? " (named temporary file)" : ""));
-            if (c.needsRoot && !Root()) continue;
+            if (c.anotherUser != plantedByAnotherUser) continue;
             const fs::path dir = CaseFolder("case" + std::to_string(n++));
             const std::string path = c.setUp(dir, old);
             const auto start = Clock::now();
@@ -454,9 +435,18 @@ TEST_F(KeyFileSafety, BackupKeepsThePreviousFilePrivately) {
 }
 
 TEST_F(KeyFileSafety, AFailedBackupLeavesTheKeyFileUntouched) {
+    FailedBackups(false);
+}
+
+TEST_F(KeyFileSafety, AFailedBackupLeavesTheKeyFileUntouchedByAnotherUsersFiles) {
+    SkipUnlessAnotherUser();
+    FailedBackups(true);
+}
+
+void KeyFileSafety::FailedBackups(bool plantedByAnotherUser) {
     struct Case {
         const char* name;
-        bool needsRoot;
+        bool anotherUser;
         std::function<void(const fs::path& dir, const std::string& bak)> setUp;
     };
     const std::vector<Case> cases = {
@@ -465,10 +455,10 @@ TEST_F(KeyFileSafety, AFailedBackupLeavesTheKeyFileUntouched) {
         {"the backup's name is another user's link in a shared folder", true,
          [](const fs::path& dir, const std::string& bak) {
              WriteAll(dir / "victim.txt", "notes");
-             PlantLink((dir / "victim.txt").string(), bak, kOtherUser);
+             PlantLink((dir / "victim.txt").string(), bak);
          }},
         {"the backup's name is another user's named pipe", true,
-         [](const fs::path&, const std::string& bak) { PlantFifo(bak, kOtherUser); }},
+         [](const fs::path&, const std::string& bak) { PlantFifo(bak); }},
         {"the backup's name leads to the key file", false,
          [](const fs::path&, const std::string& bak) { fs::create_symlink("CODE.TBL", bak); }},
     };
@@ -477,7 +467,7 @@ TEST_F(KeyFileSafety, AFailedBackupLeavesTheKeyFileUntouched) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsRoot && !Root()) continue;
+        if (c.anotherUser != plantedByAnotherUser) continue;
         const fs::path dir = CaseFolder("bak" + std::to_string(n++)) / "shared";
         const std::string path = (dir / "CODE.TBL").string();
         WriteAll(path, KeyText(m_old), 0600);
@@ -492,6 +482,11 @@ TEST_F(KeyFileSafety, AFailedBackupLeavesTheKeyFileUntouched) {
         EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
         EXPECT_NE(DescribeEnglish(status, path).find(path + ".bak"), std::string::npos);
         EXPECT_NE(DescribeJapanese(status, path).find("「" + path + ".bak」"), std::string::npos);
+        if (fs::is_directory(path + ".bak")) {
+            EXPECT_NE(DescribeJapanese(status, path).find(".bak」はフォルダーです。移すか"),
+                      std::string::npos)
+                << DescribeJapanese(status, path);
+        }
         if (fs::is_fifo(path + ".bak")) {
             EXPECT_EQ(status.cause, Code::UnsafeSpecial);
             EXPECT_NE(DescribeJapanese(status, path).find("ほかのユーザーの名前付きパイプ"),

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "keyfile/TextFileIO.h"
+#include "tests/support/HostileFolders.h"
 #include "tests/support/TestSupport.h"
 
 namespace kakuren {
@@ -253,11 +254,11 @@ TEST_F(TextFileIO, WriteRefusals) {
 
 // Another user's pipe in a folder that everyone may write would hand them the text.
 TEST_F(TextFileIO, AnotherUsersPipeInASharedFolderGetsNoText) {
-    if (::geteuid() != 0) GTEST_SKIP() << "planting a pipe as another user needs root";
+    std::string why;
+    if (!test::CanActAsAnotherUser(&why)) GTEST_SKIP() << why;
     fs::create_directory(m_dir / "shared");
     ::chmod((m_dir / "shared").c_str(), 01777);
-    ASSERT_EQ(::mkfifo((m_dir / "shared/out.txt").c_str(), 0622), 0);
-    ASSERT_EQ(::chown((m_dir / "shared/out.txt").c_str(), 65534, static_cast<gid_t>(-1)), 0);
+    test::PlantFifo(m_dir / "shared/out.txt");
     const TextFileStatus planted =
         WriteTextFileBytes((m_dir / "shared/out.txt").string(), "the plain text");
     EXPECT_EQ(planted.code, Code::UnsafeSpecial);

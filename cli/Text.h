@@ -1,0 +1,14 @@
+// kakuren-cli's words: see keyfile/Translate.h.
+#pragma once
+
+#include "keyfile/Translate.h"
+
+namespace kakuren::cli {
+
+using kakuren::Format;
+
+// Takes the locale from the environment and binds the domain to the installed catalogue, or to
+// the folder in KAKUREN_LOCALEDIR (a build tree's, for tests).
+void SetUpTranslation();
+
+}  // namespace kakuren::cli
