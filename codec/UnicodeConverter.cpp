@@ -13,13 +13,18 @@ namespace kakuren {
 
 namespace {
 
-// Whether the next units are ASCII, as a cheap look before a run of vector blocks.
 // UTF-8 is read and written four bytes at a time as a number with its first byte lowest.
 std::uint32_t LittleEndian(std::uint32_t word) {
     if constexpr (std::endian::native == std::endian::big) return __builtin_bswap32(word);
     return word;
 }
 
+// Whether a code, a single byte or a pair, is one that a key converts.
+bool IsCodeSetMember(std::uint16_t code) {
+    return code < 0x100 ? code >= 0x20 && code <= 0x7F : IsWordCode(code);
+}
+
+// Whether the next units are ASCII, as a cheap look before a run of vector blocks.
 bool AsciiAhead(const std::uint8_t* p) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
@@ -92,7 +97,8 @@ void UnicodeConverter<Unit>::PrepareBlocks() {
         tables->kind[page] = Tables::kItself;
         changes[page] = 0;
     }
-    // Unused places repeat a unit that is its own output: matching it changes nothing.
+    // Unused places repeat the first exception, or hold U+0000: a unit that matches one is
+    // only looked up once more, and gets the same output.
     for (int k = exceptions; k < Tables::kExceptions; ++k)
         tables->exceptions[k] = exceptions > 0 ? tables->exceptions[0] : u'\0';
     for (int k = 0; k < Tables::kPages; ++k) {
@@ -119,7 +125,9 @@ void UnicodeConverter<Unit>::BuildPage(std::uint32_t page) {
         std::uint32_t count;
         if (c >= 0xD800 && c <= 0xDFFF) {
             count = kWholeOther;  // no character: the way of the units takes it
-        } else if (code == Cp932Tables::kKept) {
+        } else if (code == Cp932Tables::kKept || !IsCodeSetMember(code)) {
+            // Kept aside, or bytes that no key converts and that decode back to the character
+            // (the tables hold no other; the twins and the two unshown codes are members).
             o = units::Append(o, c);
             count = static_cast<std::uint32_t>(o - units);
         } else {
@@ -206,7 +214,7 @@ std::size_t UnicodeConverter<Unit>::ConvertReady(const Unit* source, std::size_t
                     BuildPage(c >> 8);
                     continue;
                 }
-                // All three bytes and the count at once; only `count` bytes of them are kept.
+                // All of the entry's bytes at once; only `count` of them are kept.
                 const Entry bytes = LittleEndian(entry);
                 std::memcpy(o, &bytes, 4);
                 o += count;

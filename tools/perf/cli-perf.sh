@@ -1,36 +1,54 @@
 #!/usr/bin/env bash
-# Times kakuren-cli against tr and iconv over the same files, and measures its peak memory.
+# Times kakuren-cli against tr, iconv and cat over the same files, as ratios of CPU time (user
+# + system) taken in interleaved rounds, and measures its peak memory.
 #
-#   tools/perf/cli-perf.sh PATH/TO/kakuren-cli
+#   tools/perf/cli-perf.sh PATH/TO/kakuren-cli [PATH/TO/kakuren-run-timer]
 #
-# Builds nothing: give it a kakuren-cli built with optimisation (Release or RelWithDebInfo).
-# Makes its test files in a temporary folder and deletes them at the end:
-#   - 200 MB of Japanese text in UTF-8, the same text in code page 932, 200 MB of ASCII text;
-#   - 1 GB of Japanese UTF-8 text for the memory measurement.
-# Needs hyperfine, GNU time (/usr/bin/time), iconv and tr, and about 3 GB of free space.
+# Builds nothing: give it a kakuren-cli built with optimisation, for instance
+#   cmake --preset release && cmake --build --preset release --target kakuren-cli kakuren-run-timer
+#   tools/perf/cli-perf.sh build/release/cli/kakuren-cli
+# The timer (bench/RunTimer.cpp) is taken from the same build tree unless given.
+#
+# CPU time rather than wall-clock time, and every command once in each round in turn, so that
+# other work on a shared machine slows each command of a round alike. Each ratio is kakuren-cli's
+# time over the other command's in the same round; the verdict goes by the median round.
+#
+# Test files, made in a temporary folder and deleted at the end: Japanese text in code page 932
+# and in UTF-8, and ASCII text, of sentences drawn at random (so that no short period repeats
+# for a branch predictor to learn); a 2 KB UTF-8 file; Japanese UTF-8 for the memory measure.
 #
 # Goals (a line each, PASS or MISS; the exit status is 1 if any is missed):
-#   encipher --encoding cp932, ASCII:     no slower than `LC_ALL=C tr` with a 96-character map
-#   encipher --encoding cp932, Japanese:  within 1.5 times tr's time
-#   encipher (UTF-8), Japanese:           no slower than `iconv -f UTF-8 -t CP932` alone
-#   peak memory converting 1 GB:          under 64 MB
+#   encipher --encoding cp932, Japanese:   at most 0.45 times `LC_ALL=C tr` with a 96-character map
+#   encipher --encoding cp932, ASCII:      at most 0.25 times tr
+#   encipher (UTF-8), Japanese:            at most 0.15 times `iconv -f UTF-8 -t CP932`
+#   encipher (UTF-8), a 2 KB file:         at most 2 times cat
+#   peak memory converting 1 GB:           under 64 MB
 #
-# Environment: KAKUREN_PERF_MB (size of the timed files, default 200), KAKUREN_PERF_BIG_MB
-# (memory input, default 1024), KAKUREN_PERF_RUNS (hyperfine runs, default 5), TMPDIR.
+# Environment: KAKUREN_PERF_MB (size of the timed files, default 256), KAKUREN_PERF_BIG_MB
+# (memory input, default 1024), KAKUREN_PERF_RUNS (rounds, default 5), KAKUREN_PERF_REPEAT
+# (runs of each command per round on the 2 KB file, default 200), TMPDIR.
 set -euo pipefail
 
-if [[ $# -ne 1 || ! -x $1 ]]; then
-    echo "usage: $0 PATH/TO/kakuren-cli" >&2
+if [[ $# -lt 1 || $# -gt 2 || ! -x $1 ]]; then
+    echo "usage: $0 PATH/TO/kakuren-cli [PATH/TO/kakuren-run-timer]" >&2
     exit 2
 fi
 CLI=$(realpath "$1")
-SIZE_MB=${KAKUREN_PERF_MB:-200}
+TIMER=${2:-$(dirname "$CLI")/../bench/kakuren-run-timer}
+if [[ ! -x $TIMER ]]; then
+    echo "$0: no timer at $TIMER; build the kakuren-run-timer target or give its path" >&2
+    exit 2
+fi
+TIMER=$(realpath "$TIMER")
+SIZE_MB=${KAKUREN_PERF_MB:-256}
 BIG_MB=${KAKUREN_PERF_BIG_MB:-1024}
 RUNS=${KAKUREN_PERF_RUNS:-5}
-for tool in hyperfine iconv tr awk; do
+REPEAT=${KAKUREN_PERF_REPEAT:-200}
+for tool in iconv tr cat awk; do
     command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 2; }
 done
 [[ -x /usr/bin/time ]] || { echo "$0: /usr/bin/time (GNU time) is missing" >&2; exit 2; }
+export LC_ALL=C
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/kakuren-perf.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
@@ -55,14 +73,14 @@ Meeting notes: attendees = {Tanaka, Suzuki, Sato}; next review on 2024-05-15 at 
 Path C:\Users\kakuren\CODE.TBL, mail <someone@example.com>, price $680 + 8% tax & tip #42.
 TEXT
 
-# Writes a file of about MB megabytes (whole copies of the text, so no character is cut).
-make_file() {  # TEXT MB OUT
-    local block="$WORK/block" i reps
-    : >"$block"
-    for ((i = 0; i < 1000; ++i)); do printf '%s\n' "$1" >>"$block"; done
-    reps=$(( ($2 * 1000000 + $(stat -c %s "$block") - 1) / $(stat -c %s "$block") ))
-    for ((i = 0; i < reps; ++i)); do cat "$block"; done >"$3"
-    rm -f "$block"
+# About a megabyte of the text's sentences (ending at SEPARATOR or a line end) drawn at random.
+draw_block() {  # TEXT SEPARATOR OUT
+    printf '%s\n' "$1" | awk -v sep="$2" -v seed=2024 '
+        { line = $0
+          while ((at = index(line, sep)) > 0) { s[n++] = substr(line, 1, at + length(sep) - 1); line = substr(line, at + length(sep)) }
+          s[n++] = line "\n" }
+        END { srand(seed); size = 0
+              while (size < 1000000) { x = s[int(rand() * n)]; printf "%s", x; size += length(x) } }' >"$3"
 }
 # Repeats a file until it holds about MB megabytes.
 repeat_file() {  # IN MB OUT
@@ -72,70 +90,71 @@ repeat_file() {  # IN MB OUT
 }
 
 echo "Making the test files in $WORK ..."
-make_file "$JAPANESE" 1 "$WORK/ja-1mb.txt"
+draw_block "$JAPANESE" "。" "$WORK/ja-1mb.txt"
 iconv -f UTF-8 -t CP932 "$WORK/ja-1mb.txt" >"$WORK/ja-1mb.sjis"
+draw_block "$ASCII" ". " "$WORK/ascii-1mb.txt"
 repeat_file "$WORK/ja-1mb.txt" "$SIZE_MB" "$WORK/ja.txt"
 repeat_file "$WORK/ja-1mb.sjis" "$SIZE_MB" "$WORK/ja.sjis"
-make_file "$ASCII" "$SIZE_MB" "$WORK/ascii.txt"
+repeat_file "$WORK/ascii-1mb.txt" "$SIZE_MB" "$WORK/ascii.txt"
 repeat_file "$WORK/ja-1mb.txt" "$BIG_MB" "$WORK/big.txt"
-rm -f "$WORK/ja-1mb.txt" "$WORK/ja-1mb.sjis"
+# Whole lines up to 2 KB.
+head -c 2048 "$WORK/ja-1mb.txt" | awk '{ lines[NR] = $0 } END { for (i = 1; i < NR; ++i) print lines[i] }' \
+    >"$WORK/small.txt"
+rm -f "$WORK/ja-1mb.txt" "$WORK/ja-1mb.sjis" "$WORK/ascii-1mb.txt"
 "$CLI" newkey "$WORK/key.tbl"
 KEY="$WORK/key.tbl"
-
 # A 96-character mapping for tr: 0x20..0x7F rotated by 32.
-TR="LC_ALL=C tr '\\040-\\177' '\\100-\\177\\040-\\077'"
+TR=(tr '\040-\177' '\100-\177\040-\077')
 
 # ---------------------------------------------------------------------------------------------
 # Timing
 
-# Prints, for each command in order, its median wall-clock time and its mean CPU time (user +
-# system) in seconds. The median resists the odd run slowed by other work on the machine.
-time_commands() {  # NAME COMMAND...
-    local name=$1
-    shift
-    hyperfine --style basic --warmup 1 --runs "$RUNS" --export-csv "$WORK/$name.csv" "$@" >&2
-    awk -F, 'NR > 1 { print $4, $5 + $6 }' "$WORK/$name.csv"
-}
-
-size_mb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", b / 1e6 }'; }
-rate() { awk -v b="$(stat -c %s "$1")" -v t="$2" 'BEGIN { printf "%.0f", b / 1e6 / t }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-verdict() { awk -v r="$1" -v g="$2" 'BEGIN { print (r <= g ? "PASS" : "MISS") }'; }
-
 missed=0
 report=()
-add() {  # LABEL FILE "CLI_WALL CLI_CPU" OTHER_NAME "OTHER_WALL OTHER_CPU" GOAL
-    local cliWall cliCpu otherWall otherCpu r v
-    read -r cliWall cliCpu <<<"$3"
-    read -r otherWall otherCpu <<<"$5"
-    r=$(ratio "$cliWall" "$otherWall")
-    v=$(verdict "$r" "$6")
-    [[ $v == PASS ]] || missed=1
-    report+=("$(printf '%-30s %6s MB  kakuren-cli %4s MB/s  %-5s %4s MB/s  ratio %4s (goal <= %s) %s  [CPU time ratio %s]' \
-        "$1" "$(size_mb "$2")" "$(rate "$2" "$cliWall")" "$4" "$(rate "$2" "$otherWall")" "$r" \
-        "$6" "$v" "$(ratio "$cliCpu" "$otherCpu")")")
+# Runs kakuren-cli (the words before --) and the other command (after it) in RUNS interleaved
+# rounds over INPUT, REPEAT times each per round, and adds a line with the ratios.
+measure() {  # LABEL GOAL INPUT REPEAT OTHER_NAME CLI_ARGS... -- OTHER_COMMAND...
+    local label=$1 goal=$2 input=$3 repeat=$4 other=$5
+    shift 5
+    local cliArgs=()
+    while [[ $1 != -- ]]; do cliArgs+=("$1"); shift; done
+    shift
+    local times line
+    times=$("$TIMER" "$RUNS" "$repeat" "$input" -- "$CLI" "${cliArgs[@]}" -- "$@")
+    line=$(printf '%s\n' "$times" | awk -v label="$label" -v goal="$goal" -v other="$other" \
+        -v mb="$(stat -c %s "$input")" '
+        NR == 1 { n = split($0, cli, " ") }
+        NR == 2 { split($0, oth, " ") }
+        END {
+            for (i = 1; i <= n; ++i) r[i] = cli[i] / oth[i]
+            # Sorted copies for the medians.
+            for (i = 1; i <= n; ++i) { sr[i] = r[i]; sc[i] = cli[i]; so[i] = oth[i] }
+            for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) {
+                if (sr[j] < sr[i]) { t = sr[i]; sr[i] = sr[j]; sr[j] = t }
+                if (sc[j] < sc[i]) { t = sc[i]; sc[i] = sc[j]; sc[j] = t }
+                if (so[j] < so[i]) { t = so[i]; so[i] = so[j]; so[j] = t }
+            }
+            m = int((n + 1) / 2)
+            size = mb >= 1e6 ? sprintf("%.1f MB", mb / 1e6) : sprintf("%.1f KB", mb / 1e3)
+            printf "%-34s %8s  kakuren-cli %8.2f ms  %-5s %8.2f ms  ratio %5.2f (%4.2f-%4.2f over %d rounds)  goal <= %s  %s\n",
+                label, size, sc[m] * 1000, other, so[m] * 1000, sr[m], sr[1], sr[n], n, goal,
+                (sr[m] <= goal ? "PASS" : "MISS")
+        }')
+    [[ $line == *PASS ]] || missed=1
+    report+=("$line")
 }
 
-echo "Timing (hyperfine, $RUNS runs after a warm-up; output to /dev/null) ..."
-mapfile -t t < <(time_commands ascii \
-    "'$CLI' encipher --key '$KEY' --encoding cp932 < '$WORK/ascii.txt'" \
-    "$TR < '$WORK/ascii.txt'")
-add "cp932 mode, ASCII vs tr" "$WORK/ascii.txt" "${t[0]}" tr "${t[1]}" 1.0
-
-mapfile -t t < <(time_commands japanese \
-    "'$CLI' encipher --key '$KEY' --encoding cp932 < '$WORK/ja.sjis'" \
-    "$TR < '$WORK/ja.sjis'")
-add "cp932 mode, Japanese vs tr" "$WORK/ja.sjis" "${t[0]}" tr "${t[1]}" 1.5
-
-mapfile -t t < <(time_commands utf8 \
-    "'$CLI' encipher --key '$KEY' < '$WORK/ja.txt'" \
-    "iconv -f UTF-8 -t CP932 < '$WORK/ja.txt'")
-add "UTF-8 mode, Japanese vs iconv" "$WORK/ja.txt" "${t[0]}" iconv "${t[1]}" 1.0
-
-mapfile -t t < <(time_commands utf8ascii \
-    "'$CLI' encipher --key '$KEY' < '$WORK/ascii.txt'" \
-    "iconv -f UTF-8 -t CP932 < '$WORK/ascii.txt'")
-add "UTF-8 mode, ASCII vs iconv" "$WORK/ascii.txt" "${t[0]}" iconv "${t[1]}" 1.0
+echo "Timing ($RUNS interleaved rounds; CPU time, user + system; output to /dev/null) ..."
+measure "encipher -e cp932, Japanese vs tr" 0.45 "$WORK/ja.sjis" 1 tr \
+    encipher --key "$KEY" --encoding cp932 -- "${TR[@]}"
+measure "encipher -e cp932, ASCII vs tr" 0.25 "$WORK/ascii.txt" 1 tr \
+    encipher --key "$KEY" --encoding cp932 -- "${TR[@]}"
+measure "encipher, Japanese UTF-8 vs iconv" 0.15 "$WORK/ja.txt" 1 iconv \
+    encipher --key "$KEY" -- iconv -f UTF-8 -t CP932
+measure "encipher, ASCII UTF-8 vs iconv" 0.15 "$WORK/ascii.txt" 1 iconv \
+    encipher --key "$KEY" -- iconv -f UTF-8 -t CP932
+measure "encipher, 2 KB UTF-8 file vs cat" 2 "$WORK/small.txt" "$REPEAT" cat \
+    encipher --key "$KEY" -- cat
 
 # ---------------------------------------------------------------------------------------------
 # Peak memory
@@ -146,6 +165,7 @@ peak_kb() {  # STDIN STDOUT COMMAND...
     /usr/bin/time -v -o "$WORK/time.txt" "$@" <"$in" >"$out"
     awk -F': ' '/Maximum resident set size/ { print $2 }' "$WORK/time.txt"
 }
+size_mb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", b / 1e6 }'; }
 echo "Measuring peak memory over $(size_mb "$WORK/big.txt") MB ..."
 mem_utf8=$(peak_kb /dev/null /dev/null "$CLI" encipher --key "$KEY" "$WORK/big.txt" --output "$WORK/big.cipher")
 rm -f "$WORK/big.cipher"
@@ -153,13 +173,13 @@ mem_cp932=$(peak_kb "$WORK/big.txt" /dev/null "$CLI" decipher --key "$KEY" --enc
 for m in "$mem_utf8" "$mem_cp932"; do (( m < 64 * 1024 )) || missed=1; done
 
 echo
-echo "kakuren-cli performance ($(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); MB = 10^6 bytes;"
-echo "MB/s and ratio from the median wall-clock time; ratio = kakuren-cli time / other time)"
+echo "kakuren-cli performance ($(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg);"
+echo "median CPU time per run; ratio = kakuren-cli's time / the other's, per round)"
 printf '%s\n' "${report[@]}"
-printf '%-30s %6s MB  %6.1f MB peak RSS (goal < 64 MB) %s\n' "Memory, UTF-8 mode, --output FILE" \
+printf '%-34s %8s MB  %6.1f MB peak RSS (goal < 64 MB) %s\n' "memory, UTF-8, --output FILE" \
     "$(size_mb "$WORK/big.txt")" "$(awk -v k="$mem_utf8" 'BEGIN { print k / 1024 }')" \
     "$( ((mem_utf8 < 65536)) && echo PASS || echo MISS)"
-printf '%-30s %6s MB  %6.1f MB peak RSS (goal < 64 MB) %s\n' "Memory, cp932 mode, stdout" \
+printf '%-34s %8s MB  %6.1f MB peak RSS (goal < 64 MB) %s\n' "memory, cp932, standard output" \
     "$(size_mb "$WORK/big.txt")" "$(awk -v k="$mem_cp932" 'BEGIN { print k / 1024 }')" \
     "$( ((mem_cp932 < 65536)) && echo PASS || echo MISS)"
 exit "$missed"
