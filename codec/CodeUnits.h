@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codec/TextCodec.h"
+#include "codec/Cp932Tables.h"
 #include "core/CodeSet.h"
 
 namespace kakuren::units {

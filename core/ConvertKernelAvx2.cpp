@@ -62,8 +62,8 @@ KAKUREN_AVX2 inline std::uint32_t InWordRows(__m256i v) {
 
 }  // namespace
 
-KAKUREN_AVX2 TextConverter::Result ConvertAvx2(const ConvertMaps& maps, const std::uint8_t* source,
-                                               std::size_t size, bool final, std::uint8_t* out) {
+KAKUREN_AVX2 ConvertResult ConvertAvx2(const ConvertMaps& maps, const std::uint8_t* source,
+                                       std::size_t size, bool final, std::uint8_t* out) {
     // The bytes 0x20..0x7F, sixteen to a table, by their high nibble; below 0x20 nothing is
     // converted.
     __m256i singles[8];
@@ -111,7 +111,7 @@ KAKUREN_AVX2 TextConverter::Result ConvertAvx2(const ConvertMaps& maps, const st
         p += take;
     }
     // The last few bytes, from the start of a character.
-    const TextConverter::Result rest = ConvertPortable(maps, source + p, size - p, final, out + p);
+    const ConvertResult rest = ConvertPortable(maps, source + p, size - p, final, out + p);
     return {p + rest.consumed, p + rest.written};
 }
 

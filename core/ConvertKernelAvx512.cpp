@@ -86,9 +86,9 @@ KAKUREN_AVX512 std::uint64_t LeadValued(__m512i v) {
 
 }  // namespace
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2"))) TextConverter::Result
-ConvertAvx512Vbmi(const ConvertMaps& maps, const std::uint8_t* source, std::size_t size, bool final,
-                  std::uint8_t* out) {
+__attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2"))) ConvertResult ConvertAvx512Vbmi(
+    const ConvertMaps& maps, const std::uint8_t* source, std::size_t size, bool final,
+    std::uint8_t* out) {
     alignas(64) std::uint8_t previous[64];
     for (int i = 0; i < 64; ++i) previous[i] = static_cast<std::uint8_t>(i == 0 ? 0 : i - 1);
     const Tables t = {_mm512_loadu_si512(maps.singles.data()),

@@ -12,6 +12,12 @@ namespace kakuren {
 
 enum class ConvertDirection { ToCipher, ToPlain };
 
+// What one call of a conversion did: bytes of the source taken, bytes of the output written.
+struct ConvertResult {
+    std::size_t consumed;
+    std::size_t written;
+};
+
 struct ConvertMaps {
     static constexpr std::int16_t kEmitNothing = -1;
     static constexpr std::int16_t kLeadByte = -2;

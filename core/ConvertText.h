@@ -46,10 +46,7 @@ public:
     // Converts source into out, which must have room for source.size() bytes (a conversion
     // never grows). Returns {bytes consumed, bytes written}. Unless final, a lead byte that
     // ends source is left unconsumed, for the next call to pair it with its trail byte.
-    struct Result {
-        std::size_t consumed;
-        std::size_t written;
-    };
+    using Result = ConvertResult;
     Result Convert(const std::uint8_t* source, std::size_t size, bool final,
                    std::uint8_t* out) const {
         return m_convert(m_maps, source, size, final, out);
