@@ -182,9 +182,10 @@ await_start() {
         splash=$(visible_windows | head -n1)
         if [[ -z $splash ]]; then sleep 0.05; fi
     done
+    # At once: the picture stays 3 s, and a screenshot on a busy machine can take longer.
+    [[ -z $(main_visible) ]] || fail "the main window is up together with the start-up picture"
     seen_at=$(now)
     shot "$1-startup-picture"
-    [[ -z $(main_visible) ]] || fail "the main window is up together with the start-up picture"
     log "start-up picture $(xdotool getwindowgeometry "$splash" | tail -n1 | xargs)"
 
     main_win=$(timeout 45 xdotool search --sync --onlyvisible --name "^${main_title}\$" | head -n1) ||
