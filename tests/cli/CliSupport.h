@@ -68,7 +68,9 @@ public:
             const bool replaced =
                 std::any_of(options.environment.begin(), options.environment.end(),
                             [&](const std::string& set) { return set.rfind(name, 0) == 0; });
-            if (!replaced) envp.push_back(*e);
+            // LANGUAGE would outrank the locale the tests choose (gettext heeds it even under
+            // C.UTF-8); a test that wants it sets it itself.
+            if (!replaced && name != "LANGUAGE=") envp.push_back(*e);
         }
         for (const auto& e : options.environment) envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
