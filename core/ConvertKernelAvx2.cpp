@@ -73,26 +73,45 @@ KAKUREN_AVX2 ConvertResult ConvertAvx2(const ConvertMaps& maps, const std::uint8
     }
 
     const std::uint16_t* const pairsByLoad = maps.pairsByLoad.get();
-    // 64 bytes at a time, with no branch on what they hold but the loop over the pairs.
+    // Read and written in place of a pair that crosses, when none does: a pair of the rows.
+    const std::uint8_t noPair[2] = {ConvertMaps::kFirstWordLead, 0x40};
+    std::uint8_t scratch[2];
+
+    // 64 bytes at a fixed stride while a byte follows them, so that no load waits for the
+    // block before; with no branch on what they hold but the loop over the pairs. A pair whose
+    // lead ends a block is written after the next block's bytes are stored.
+    std::uint64_t carryTrail = 0;  // this block begins with the trail of such a pair
+    std::uint64_t carryRow = 0;    // and the pair is one of the rows
     std::size_t p = 0;
-    while (size - p >= 64) {
+    while (size - p > 64) {
         const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + p));
         const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + p + 32));
-        std::uint64_t leads = PairLeads(LeadValued(v0) | std::uint64_t{LeadValued(v1)} << 32);
-        // A lead byte that ends the block begins the next one, with its trail byte.
-        const std::size_t take = 64 - (leads >> 63);
-        leads &= ~(1ULL << 63);
+        const std::uint64_t leads =
+            PairLeads((LeadValued(v0) | std::uint64_t{LeadValued(v1)} << 32) & ~carryTrail);
         const std::uint64_t ascii =
             ~(static_cast<std::uint32_t>(_mm256_movemask_epi8(v0)) |
               std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(v1))} << 32);
-        const std::uint64_t singleBytes = ascii & ~(leads << 1);
+        const std::uint64_t singleBytes = ascii & ~(leads << 1 | carryTrail);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + p),
                             ConvertSingles(singles, v0, static_cast<std::uint32_t>(singleBytes)));
         _mm256_storeu_si256(
             reinterpret_cast<__m256i*>(out + p + 32),
             ConvertSingles(singles, v1, static_cast<std::uint32_t>(singleBytes >> 32)));
 
+        // The pair that crossed from the block before, without a branch: where none did, a
+        // pair of the rows is looked up and written aside.
+        {
+            const std::uint8_t* const from = carryRow ? source + p - 1 : noPair;
+            std::uint8_t* const to = carryRow ? out + p - 1 : scratch;
+            std::uint16_t pair;
+            std::memcpy(&pair, from, 2);
+            std::memcpy(to, &pairsByLoad[pair], 2);
+        }
+
         std::uint64_t rows = leads & (InWordRows(v0) | std::uint64_t{InWordRows(v1)} << 32);
+        carryRow = rows >> 63;
+        carryTrail = leads >> 63;
+        rows &= ~(1ULL << 63);
         const std::uint8_t* const at = source + p;
         std::uint8_t* const to = out + p;
         // Two pairs a time; with one left, it is written twice.
@@ -108,9 +127,10 @@ KAKUREN_AVX2 ConvertResult ConvertAvx2(const ConvertMaps& maps, const std::uint8
             std::memcpy(to + i, &pairsByLoad[a], 2);
             std::memcpy(to + j, &pairsByLoad[b], 2);
         }
-        p += take;
+        p += 64;
     }
-    // The last few bytes, from the start of a character.
+    // The last bytes from the start of a character: a pair that crosses is converted again.
+    p -= carryTrail;
     const ConvertResult rest = ConvertPortable(maps, source + p, size - p, final, out + p);
     return {p + rest.consumed, p + rest.written};
 }

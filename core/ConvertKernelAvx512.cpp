@@ -43,7 +43,16 @@ struct Tables {
     __m512i singles0;
     __m512i singles1;
     Row rows[kRows];
-    __m512i toTrail;  // byte i takes byte i - 1
+    // Byte 0 takes byte 63 of the first source, byte i byte i - 1 of the second.
+    __m512i toTrail;
+};
+
+// What a block leaves to the next: the low bytes at its leads and which were looked up, for a
+// pair whose lead ends the block, and whether the next block begins with that pair's trail.
+struct Carry {
+    __m512i lowAtLead;
+    std::uint64_t looked;
+    std::uint64_t trail;  // 1 or 0
 };
 
 // The pairs of one row among those that `leads` marks: their high bytes into result at the
@@ -60,21 +69,32 @@ KAKUREN_AVX512 void ApplyRow(const Row& row, __m512i v, __m512i next, __mmask64 
     looked |= member;
 }
 
-// 64 bytes from the start of a character, v, and the 64 after its first, next. Returns them
-// converted, where `leads` marks the pairs whose trail byte is among them; every other byte
-// that is not a trail byte is a single byte.
-KAKUREN_AVX512 __m512i ConvertBlock(const Tables& t, __m512i v, __m512i next, std::uint64_t leads) {
+// 64 bytes, v, and the 64 after its first, next, converted. `leads` marks the pairs that
+// begin among them (one may end the block, its trail next[63]); the byte after each is its
+// trail, and byte 0 too when carry.trail says so; every other byte is a single byte.
+KAKUREN_AVX512 __m512i ConvertBlock(const Tables& t, __m512i v, __m512i next, std::uint64_t leads,
+                                    Carry& carry) {
+    const std::uint64_t trails = leads << 1 | carry.trail;
     const std::uint64_t ascii = ~_mm512_movepi8_mask(v);
     // Single bytes below 0x80 through the table; the rest, trail bytes among them, kept.
-    __m512i result =
-        _mm512_mask2_permutex2var_epi8(t.singles0, v, ascii & ~(leads << 1), t.singles1);
-    if (leads == 0) return result;
+    __m512i result = _mm512_mask2_permutex2var_epi8(t.singles0, v, ascii & ~trails, t.singles1);
+    if (leads == 0 && carry.looked >> 63 == 0) {
+        // No pair at all, as in ASCII text.
+        carry.looked = 0;
+        carry.trail = 0;
+        return result;
+    }
     __m512i lowAtLead = _mm512_setzero_si512();
     __mmask64 looked = 0;
     ApplyRow(t.rows[0], v, next, leads, result, lowAtLead, looked);
     ApplyRow(t.rows[1], v, next, leads, result, lowAtLead, looked);
     ApplyRow(t.rows[2], v, next, leads, result, lowAtLead, looked);
-    return _mm512_mask_permutexvar_epi8(result, looked << 1, t.toTrail, lowAtLead);
+    // The low bytes one place on, to the trails: byte 0 from the block before.
+    const std::uint64_t lows = looked << 1 | carry.looked >> 63;
+    result = _mm512_mask_mov_epi8(result, lows,
+                                  _mm512_permutex2var_epi8(carry.lowAtLead, t.toTrail, lowAtLead));
+    carry = {lowAtLead, looked, leads >> 63};
+    return result;
 }
 
 KAKUREN_AVX512 std::uint64_t LeadValued(__m512i v) {
@@ -89,34 +109,31 @@ KAKUREN_AVX512 std::uint64_t LeadValued(__m512i v) {
 __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2"))) ConvertResult ConvertAvx512Vbmi(
     const ConvertMaps& maps, const std::uint8_t* source, std::size_t size, bool final,
     std::uint8_t* out) {
-    alignas(64) std::uint8_t previous[64];
-    for (int i = 0; i < 64; ++i) previous[i] = static_cast<std::uint8_t>(i == 0 ? 0 : i - 1);
+    alignas(64) std::uint8_t toTrail[64];
+    for (int i = 0; i < 64; ++i) toTrail[i] = static_cast<std::uint8_t>(i == 0 ? 63 : 63 + i);
     const Tables t = {_mm512_loadu_si512(maps.singles.data()),
                       _mm512_loadu_si512(maps.singles.data() + 64),
                       {LoadRow(maps, 0), LoadRow(maps, 1), LoadRow(maps, 2)},
-                      _mm512_load_si512(previous)};
+                      _mm512_load_si512(toTrail)};
 
-    // Whole blocks while a byte follows them, so that loads and stores need no mask (masked
-    // stores are slow on some processors). A lead byte that ends a block begins the next.
+    // Whole blocks at a fixed stride while a byte follows them, so that loads and stores need
+    // no mask (masked stores are slow on some processors), and no load waits for the block
+    // before: only whether a pair crosses into the next block is carried.
+    Carry carry = {_mm512_setzero_si512(), 0, 0};
     std::size_t p = 0;
     while (size - p > 64) {
         const __m512i v = _mm512_loadu_si512(source + p);
-        std::uint64_t leads = PairLeads(LeadValued(v));
-        std::size_t take = 64;
-        if (leads >> 63) {
-            leads &= ~(1ULL << 63);
-            take = 63;
-        }
-        const __m512i next = leads == 0 ? v : _mm512_loadu_si512(source + p + 1);
-        _mm512_storeu_si512(out + p, ConvertBlock(t, v, next, leads));
-        p += take;
+        const __m512i next = _mm512_loadu_si512(source + p + 1);
+        const std::uint64_t leads = PairLeads(LeadValued(v) & ~carry.trail);
+        _mm512_storeu_si512(out + p, ConvertBlock(t, v, next, leads, carry));
+        p += 64;
     }
 
     // The last block, up to 64 bytes, through masks.
     const std::size_t left = size - p;
     if (left == 0) return {p, p};
     const __m512i v = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ULL, left), source + p);
-    std::uint64_t leads = PairLeads(LeadValued(v));
+    std::uint64_t leads = PairLeads(LeadValued(v) & ~carry.trail);
     std::size_t take = left;
     const std::uint64_t last = 1ULL << (left - 1);
     if (leads & last) {
@@ -125,7 +142,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi,bmi2"))) ConvertResult Co
         if (!final) take = left - 1;
     }
     const __m512i next = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ULL, left - 1), source + p + 1);
-    _mm512_mask_storeu_epi8(out + p, _bzhi_u64(~0ULL, take), ConvertBlock(t, v, next, leads));
+    _mm512_mask_storeu_epi8(out + p, _bzhi_u64(~0ULL, take),
+                            ConvertBlock(t, v, next, leads, carry));
     p += take;
     return {p, p};
 }
