@@ -163,7 +163,7 @@ rm -rf "$scratch/one" "$scratch/two"
 
 # --- checks ---------------------------------------------------------------------------------
 
-step "lintian (source and binaries)"
+step "lintian $(dpkg-query -W -f='${Version}' lintian) (source and binaries)"
 # Overrides live in debian/*.lintian-overrides, each with its reason; --show-overrides stays
 # off, since lintian 2.116 then fails on the overridden tags too. A lintian older than the
 # Standards-Version in debian/control cannot know it and says so: that one tag is left out,
