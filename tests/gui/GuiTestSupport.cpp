@@ -148,6 +148,12 @@ void CloseWindow(QWidget* window) {
 
 namespace {
 
+// Ends as soon as the window is active; the bound only ends a wait for a window that never is.
+void WaitUntilActive(QWidget* window) {
+    if (!QTest::qWaitForWindowActive(window, 30000) && window)
+        qWarning("window not active: %s", qPrintable(Describe(window)));
+}
+
 bool IsCandidate(QWidget* widget) {
     if (!widget->isWindow() || !widget->isVisible()) return false;
     const Qt::WindowType type = widget->windowType();
@@ -180,6 +186,10 @@ QStringList Drive(const std::function<void()>& trigger, const Handler& handler) 
             QPointer<QWidget> target(widget);
             // From an event of its own: the handler may block in a nested modal run.
             QTimer::singleShot(0, widget, [handler, target] {
+                if (!target || !target->isVisible()) return;
+                // Under X the window takes the focus when the server says so, some events
+                // after it shows: keys sent before that reach no widget.
+                WaitUntilActive(target);
                 if (target && target->isVisible()) handler(target);
             });
         }
@@ -224,7 +234,7 @@ int RunMainWindow(CCipherDlg& dlg, const std::function<void()>& body) {
         }
         starter.stop();
         // Let the window become the active one before the body types into it.
-        if (!QTest::qWaitForWindowActive(&dlg, 1000)) qWarning("the main window is not active");
+        WaitUntilActive(&dlg);
         body();
         // Once DoModal has been told to end, it hides the window before this can run.
         QTimer::singleShot(0, &dlg, [&dlg] {
