@@ -52,7 +52,7 @@ struct EncodedTextFile {
 // Utf8 writes no byte order mark, unless the text itself begins with U+FEFF, which would be
 // taken for one when the file is read again; Utf8WithBom and UTF-16 write one, so that a file
 // saved as it was read keeps its form. A lone surrogate becomes U+FFFD, except in UTF-16. In
-// CP932 each character takes the code the cipher's codec gives it (TextCodec.h), unless form
+// CP932 each character takes the code the cipher's codec gives it (Cp932Tables.h), unless form
 // spells it otherwise: the six twins that input methods type (U+301C and the like) take the
 // code of their CP932 forms and read back as those, and characters that CP932 maps one way
 // only (U+00A5, U+203E) cannot be carried. A text without a CR has its line breaks ended as

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "app/CipherDlg.h"
-#include "codec/TextCodec.h"
 #include "core/ConvertText.h"
 #include "keyfile/KeyFile.h"
 #include "platform/Dialog.h"
