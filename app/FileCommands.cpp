@@ -1,7 +1,5 @@
 // The File menu's text files: a pane's text read from a file, or written to one. The pane files
 // do the work; the window asks for the names and shows the failures.
-#include <QFileInfo>
-
 #include "app/CipherDlg.h"
 #include "platform/FileDialog.h"
 #include "platform/FileNames.h"

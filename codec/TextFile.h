@@ -1,7 +1,9 @@
 // The bytes of a text file as text for a pane, and back: UTF-8, with or without a byte order
 // mark, code page 932, or UTF-16 with a byte order mark (what Windows Notepad calls Unicode).
-// Line ends stay as they are both ways; a file opened and saved without an edit keeps its
-// bytes.
+// The whole of a file's form is decided here, both ways: its encoding and mark, its line ends,
+// its spellings, whether it is text at all and whether a text can be written in it. Line ends
+// stay as they are both ways, and a text edited in a pane (whose breaks are all '\n') gets the
+// file's back, so that a file opened and saved keeps its bytes.
 #pragma once
 
 #include <cstddef>

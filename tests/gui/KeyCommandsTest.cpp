@@ -1,5 +1,5 @@
 // The Key menu, each command with what it shows. File dialogs and message boxes are answered
-// through the platform's stand-ins; one test drives Qt's own file dialog end to end.
+// by stand-ins in the window's services; one test drives Qt's own file dialog end to end.
 #include <sys/stat.h>
 
 #include <QApplication>
