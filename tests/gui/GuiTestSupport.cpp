@@ -152,10 +152,15 @@ void CloseWindow(QWidget* window) {
 
 namespace {
 
-// Ends as soon as the window is active; the bound only ends a wait for a window that never is.
+// Ends as soon as the window is active or gone (a picture closes itself); the bound only ends
+// the wait for a window that never becomes active.
 void WaitUntilActive(QWidget* window) {
-    if (!QTest::qWaitForWindowActive(window, 30000) && window)
-        qWarning("window not active: %s", qPrintable(Describe(window)));
+    QPointer<QWidget> target(window);
+    const auto settled = [&] {
+        return !target || !target->isVisible() || target->isActiveWindow();
+    };
+    if (!QTest::qWaitFor(settled, 30000))
+        qWarning("window not active: %s", qPrintable(Describe(target)));
 }
 
 bool IsCandidate(QWidget* widget) {
