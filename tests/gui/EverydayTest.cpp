@@ -26,10 +26,7 @@
 #include "app/CipherApp.h"
 #include "app/CipherDlg.h"
 
-using guitest::Drive;
-using guitest::MenuAction;
-using guitest::Pane;
-using guitest::RunMainWindow;
+using namespace guitest;
 
 namespace {
 
@@ -57,18 +54,10 @@ bool ItemsDrawnWhole(QMenu* menu, int x) {
 
 }  // namespace
 
-class EverydayTest : public QObject {
+class EverydayTest : public guitest::FolderTest {
     Q_OBJECT
 
-    std::unique_ptr<guitest::WorkingFolder> m_folder;
-
 private slots:
-    void init() {
-        m_folder = std::make_unique<guitest::WorkingFolder>();
-        QVERIFY(m_folder->isValid());
-    }
-    void cleanup() { m_folder.reset(); }
-
     // Every way to paste, with nothing on the clipboard to paste: the pane stays as it was and
     // the program goes on. Qt 6.4's own pane crashed on each of them under X11.
     void pasteWithNothingToPaste_data() {
@@ -310,7 +299,7 @@ private slots:
     }
     void textFilesLiveWithTheDocuments() {
         QFETCH(bool, documents);
-        const QDir work(m_folder->path());
+        const QDir work(workingFolder().path());
         QVERIFY(work.mkpath(documents ? QStringLiteral("home/Documents") : QStringLiteral("home")));
         const QString home = work.filePath(QStringLiteral("home"));
         const QString letters = work.filePath(QStringLiteral("letters"));
@@ -343,10 +332,10 @@ private slots:
     // 上書き保存 writes the pane back to its file in the file's own form, without a dialog;
     // with no file yet it asks for a name. The File menu's keys are real shortcuts.
     void saveWritesBackInTheSameForm() {
-        const QString path = m_folder->file(QStringLiteral("sjis.txt"));
+        const QString path = workingFolder().file(QStringLiteral("sjis.txt"));
         // "かな\r\n漢字" in code page 932 with CR LF line ends.
         QVERIFY(guitest::WriteFile(path, QByteArray::fromHex("82a982c80d0a8abf8e9a")));
-        const guitest::HomeFolder home(m_folder->path());
+        const guitest::HomeFolder home(workingFolder().path());
         guitest::StandIns standIns;
         standIns.AnswerFileDialog(path);
         standIns.AnswerFileDialog(QStringLiteral("new.txt"));
@@ -371,7 +360,7 @@ private slots:
         });
         QCOMPARE(popups, (QStringList{"file open", "file save", "file save"}));
         QCOMPARE(guitest::ReadFile(path), QByteArray::fromHex("82a982c80d0a8abf8e9a0d0a82a0"));
-        QCOMPARE(guitest::ReadFile(m_folder->file(QStringLiteral("new.txt"))),
+        QCOMPARE(guitest::ReadFile(workingFolder().file(QStringLiteral("new.txt"))),
                  QStringLiteral("みぎ").toUtf8());
     }
 
@@ -409,14 +398,14 @@ private slots:
         QFETCH(QByteArray, written);
         QFETCH(bool, asked);
         const QByteArray before("what was there");
-        const std::string folder = QFile::encodeName(m_folder->path()).toStdString() + "/";
+        const std::string folder = QFile::encodeName(workingFolder().path()).toStdString() + "/";
         if (!existing.isEmpty()) {
             FILE* f = std::fopen((folder + existing.toStdString()).c_str(), "w");
             QVERIFY(f != nullptr);
             std::fputs(before.constData(), f);
             std::fclose(f);
         }
-        const guitest::HomeFolder home(m_folder->path());
+        const guitest::HomeFolder home(workingFolder().path());
         guitest::StandIns standIns;
         if (answer != 0) standIns.AnswerQuestions(answer);
         standIns.AnswerFileDialog(typed, filterIndex);
@@ -471,9 +460,9 @@ private slots:
         QVERIFY(guitest::WriteFile(QStringLiteral("other.tbl"), other));
         QVERIFY(QFile::link(QStringLiteral("CODE.TBL"), QStringLiteral("soft.txt")));
         QVERIFY(::link("CODE.TBL", "hard.txt") == 0);
-        const guitest::HomeFolder home(m_folder->path());
+        const guitest::HomeFolder home(workingFolder().path());
         guitest::StandIns standIns;
-        standIns.AnswerFileDialog(m_folder->file(target));
+        standIns.AnswerFileDialog(workingFolder().file(target));
         CCipherDlg dlg(standIns.services());
         QStringList popups;
         RunMainWindow(dlg, [&] {
@@ -496,11 +485,11 @@ private slots:
     // lone CR) come through as they are.
     void windowAndCommandLineGiveTheSameBytes() {
         QVERIFY(guitest::WriteFile(QStringLiteral("CODE.TBL"), guitest::NewKeyBytes()));
-        const QString plain = m_folder->file(QStringLiteral("plain.txt"));
+        const QString plain = workingFolder().file(QStringLiteral("plain.txt"));
         const QString text =
             QString::fromUtf8("かな\u00A0カナ ABC\u2028漢字\tです\u2029１２３\rおわり\u00A0");
         QVERIFY(guitest::WriteFile(plain, text.toUtf8()));
-        const QString cipher = m_folder->file(QStringLiteral("cipher.txt"));
+        const QString cipher = workingFolder().file(QStringLiteral("cipher.txt"));
         guitest::StandIns standIns;
         standIns.AnswerFileDialog(plain);
         standIns.AnswerFileDialog(cipher, 1);

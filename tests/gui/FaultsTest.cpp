@@ -30,10 +30,7 @@
 #include "core/RandomSource.h"
 #include "platform/Resources.h"
 
-using guitest::Drive;
-using guitest::MenuAction;
-using guitest::Pane;
-using guitest::RunMainWindow;
+using namespace guitest;
 
 namespace {
 
@@ -86,12 +83,6 @@ private:
     bool m_set = false;
 };
 
-int ModeOf(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return -1;
-    return int(info.st_mode & 07777);
-}
-
 // By the system's bytes: Qt cannot name a file whose path is not UTF-8.
 QByteArray ReadBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -120,23 +111,13 @@ QStringList FolderEntries(const QString& folder) {
 
 }  // namespace
 
-class FaultsTest : public QObject {
+class FaultsTest : public guitest::FolderTest {
     Q_OBJECT
 
-    std::unique_ptr<guitest::WorkingFolder> m_folder;
-    QByteArray m_startKey;
-
-    QString codeTbl() const { return m_folder->file(QStringLiteral("CODE.TBL")); }
+public:
+    FaultsTest() : FolderTest(Key::Fresh) {}
 
 private slots:
-    void init() {
-        m_folder = std::make_unique<guitest::WorkingFolder>();
-        QVERIFY(m_folder->isValid());
-        m_startKey = guitest::NewKeyBytes();
-        QVERIFY(guitest::WriteFile(codeTbl(), m_startKey));
-    }
-    void cleanup() { m_folder.reset(); }
-
     // A command that fails is reported; the program runs on with its panes, and everything but
     // what the message says, as they were.
     void failingCommands_data() {
@@ -199,15 +180,15 @@ private slots:
         const QString lastMessage =
             standIns.messages().empty() ? QString() : standIns.messages().back().text;
         if (newKeyInForce) {
-            QVERIFY(key != m_startKey);
+            QVERIFY(key != startKey());
             QVERIFY2(lastMessage.contains(QStringLiteral("上限")), qPrintable(lastMessage));
             QVERIFY2(lastMessage.contains(kNotSaved), qPrintable(lastMessage));
         } else {
-            QCOMPARE(key, m_startKey);
+            QCOMPARE(key, startKey());
         }
         // Nothing written, nothing left behind.
-        QCOMPARE(guitest::ReadFile(codeTbl()), m_startKey);
-        QCOMPARE(FolderEntries(m_folder->path()), QStringList{"CODE.TBL"});
+        QCOMPARE(guitest::ReadFile(codeTbl()), startKey());
+        QCOMPARE(FolderEntries(workingFolder().path()), QStringList{"CODE.TBL"});
     }
 
     // A large conversion shows the busy cursor while it runs, a small one does not; it is taken
@@ -290,7 +271,7 @@ private slots:
     void newKeyKeepsThePreviousOne() {
         QVERIFY(QFile::setPermissions(
             codeTbl(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
-        const std::string bak = m_folder->file(QStringLiteral("CODE.TBL.bak")).toStdString();
+        const std::string bak = workingFolder().file(QStringLiteral("CODE.TBL.bak")).toStdString();
         CCipherDlg dlg;
         QByteArray first;
         QByteArray second;
@@ -302,19 +283,19 @@ private slots:
             Drive([&] { MenuAction(dlg, ID_KEY_NEW)->trigger(); });
             second = guitest::KeyBytesOf(dlg.codeTable());
         });
-        QCOMPARE(bakAfterFirst, m_startKey);
+        QCOMPARE(bakAfterFirst, startKey());
         QCOMPARE(ReadBytes(bak), first);
         QCOMPARE(guitest::ReadFile(codeTbl()), second);
         QCOMPARE(ModeOf(bak), 0600);
-        QCOMPARE(ModeOf(codeTbl().toStdString()), 0600);
-        QCOMPARE(FolderEntries(m_folder->path()), (QStringList{"CODE.TBL", "CODE.TBL.bak"}));
+        QCOMPARE(ModeOf(codeTbl()), 0600);
+        QCOMPARE(FolderEntries(workingFolder().path()), (QStringList{"CODE.TBL", "CODE.TBL.bak"}));
     }
 
     void noBackupWithoutAPreviousKey() {
         QVERIFY(QFile::remove(codeTbl()));
         CCipherDlg dlg;
         RunMainWindow(dlg, [&] { Drive([&] { MenuAction(dlg, ID_KEY_NEW)->trigger(); }); });
-        QCOMPARE(FolderEntries(m_folder->path()), QStringList{"CODE.TBL"});
+        QCOMPARE(FolderEntries(workingFolder().path()), QStringList{"CODE.TBL"});
     }
 
     // Key files that are not regular files never stall the window; they are refused in words and
@@ -333,7 +314,7 @@ private slots:
         QFETCH(bool, atStart);
         QFETCH(QString, says);
         const QString name = atStart ? QStringLiteral("CODE.TBL") : QStringLiteral("odd.tbl");
-        const std::string path = m_folder->file(name).toStdString();
+        const std::string path = workingFolder().file(name).toStdString();
         if (atStart) QVERIFY(QFile::remove(codeTbl()));
         if (kind == QLatin1String("fifo")) QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
         if (kind == QLatin1String("device")) QCOMPARE(::symlink("/dev/zero", path.c_str()), 0);
@@ -368,14 +349,14 @@ private slots:
         if (atStart) {
             QVERIFY(!hasKey);
         } else {
-            QCOMPARE(key, m_startKey);
+            QCOMPARE(key, startKey());
         }
     }
 
     // A start folder whose name is not UTF-8 (as a foreign archive unpacks): its CODE.TBL is read,
     // a new key is stored there, and a key saved through the dialog lands there too.
     void startFolderWhoseNameIsNotUtf8() {
-        const std::string folder = m_folder->path().toStdString() + "/\x83\x4C\x81\x5B\xFF";
+        const std::string folder = workingFolder().path().toStdString() + "/\x83\x4C\x81\x5B\xFF";
         QCOMPARE(::mkdir(folder.c_str(), 0700), 0);
         const std::string codeTbl = folder + "/CODE.TBL";
         {
@@ -383,7 +364,7 @@ private slots:
             const int fd = ::open(codeTbl.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
             QVERIFY(fd >= 0);
             QVERIFY(file.open(fd, QIODevice::WriteOnly, QFile::AutoCloseHandle));
-            QCOMPARE(file.write(m_startKey), qint64(m_startKey.size()));
+            QCOMPARE(file.write(startKey()), qint64(startKey().size()));
         }
         const std::filesystem::path previous = std::filesystem::current_path();
         QCOMPARE(::chdir(folder.c_str()), 0);
@@ -409,10 +390,10 @@ private slots:
         const QByteArray stored = ReadBytes(codeTbl);
         std::filesystem::remove_all(folder);  // Qt could not
         QCOMPARE(dlg.defaultKeyPath(), codeTbl);
-        QCOMPARE(keyAtStart, m_startKey);
-        QVERIFY(newKey != m_startKey);
+        QCOMPARE(keyAtStart, startKey());
+        QVERIFY(newKey != startKey());
         QCOMPARE(stored, newKey);
-        QCOMPARE(backup, m_startKey);
+        QCOMPARE(backup, startKey());
         QCOMPARE(saving, QStringList{"file save"});
         QCOMPARE(saved, newKey);
     }

@@ -21,10 +21,7 @@
 #include "core/CodeSet.h"
 #include "core/CodeTable.h"
 
-using guitest::Drive;
-using guitest::MenuAction;
-using guitest::Pane;
-using guitest::RunMainWindow;
+using namespace guitest;
 
 namespace {
 
@@ -59,14 +56,13 @@ QString CliFingerprint(const QString& keyFile) {
 
 }  // namespace
 
-class FilesAndKeyInfoTest : public QObject {
+class FilesAndKeyInfoTest : public guitest::FolderTest {
     Q_OBJECT
 
-    std::unique_ptr<guitest::WorkingFolder> m_folder;
     // Home is the working folder too, so that the text file dialogs open there.
     std::unique_ptr<guitest::HomeFolder> m_home;
 
-    QString inFolder(const QString& name) const { return m_folder->file(name); }
+    QString inFolder(const QString& name) const { return workingFolder().file(name); }
 
     // A main window with text in both panes; focus: the pane to focus, 0 for neither.
     PaneState RunFileCommand(int focus, const std::function<void(CCipherDlg&)>& action,
@@ -93,13 +89,13 @@ class FilesAndKeyInfoTest : public QObject {
 
 private slots:
     void init() {
-        m_folder = std::make_unique<guitest::WorkingFolder>();
-        QVERIFY(m_folder->isValid());
-        m_home = std::make_unique<guitest::HomeFolder>(m_folder->path());
+        FolderTest::init();
+        if (QTest::currentTestFailed()) return;
+        m_home = std::make_unique<guitest::HomeFolder>(workingFolder().path());
     }
     void cleanup() {
         m_home.reset();
-        m_folder.reset();
+        FolderTest::cleanup();
     }
 
     // 開く reads UTF-8 (with or without a byte order mark) or Shift_JIS into the focused pane,
@@ -271,7 +267,7 @@ private slots:
             QCOMPARE(state.popups, QStringList{"file save"});
             QCOMPARE(guitest::ReadFile(path), written);
         }
-        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden),
+        QCOMPARE(QDir(workingFolder().path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"out.txt"});
         if (readOnly) ::chmod(QFile::encodeName(path).constData(), 0644);
     }
@@ -302,7 +298,7 @@ private slots:
     // A dropped name goes back to the system's bytes exactly: of two names that are not UTF-8
     // and look alike once decoded, the one dropped opens.
     void dropOfANameThatIsNotUtf8() {
-        const std::string folder = QFile::encodeName(m_folder->path()).toStdString();
+        const std::string folder = QFile::encodeName(workingFolder().path()).toStdString();
         for (const char* name : {"/\xfe.txt", "/\xff.txt"}) {
             FILE* file = std::fopen((folder + name).c_str(), "w");
             QVERIFY(file != nullptr);

@@ -1,5 +1,7 @@
 #include "GuiTestSupport.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -51,6 +53,30 @@ HomeFolder::HomeFolder(const QString& path) : m_previous(qgetenv("HOME")) {
 
 HomeFolder::~HomeFolder() {
     qputenv("HOME", m_previous);
+}
+
+void FolderTest::init() {
+    m_folder = std::make_unique<WorkingFolder>();
+    QVERIFY(m_folder->isValid());
+    m_startKey.clear();
+    if (m_key == Key::Fresh) {
+        m_startKey = NewKeyBytes();
+        QVERIFY(WriteFile(codeTbl(), m_startKey));
+    }
+}
+
+void FolderTest::cleanup() {
+    m_folder.reset();
+}
+
+int ModeOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return -1;
+    return int(info.st_mode & 07777);
+}
+
+int ModeOf(const QString& path) {
+    return ModeOf(QFile::encodeName(path).toStdString());
 }
 
 namespace {

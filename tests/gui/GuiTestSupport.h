@@ -2,12 +2,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/WindowServices.h"
@@ -55,6 +58,32 @@ public:
 
 private:
     QByteArray m_previous;
+};
+
+// The base of a test class whose every test starts in a fresh working folder, where the window
+// looks for CODE.TBL. With Key::Fresh, CODE.TBL there holds a new key when each test starts.
+// A class with more to prepare calls init and cleanup from its own.
+class FolderTest : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Key { None, Fresh };
+    explicit FolderTest(Key key = Key::None) : m_key(key) {}
+
+protected:
+    const WorkingFolder& workingFolder() const { return *m_folder; }
+    QString codeTbl() const { return m_folder->file(QStringLiteral("CODE.TBL")); }
+    // What CODE.TBL held when the test started; empty without Key::Fresh.
+    const QByteArray& startKey() const { return m_startKey; }
+
+protected slots:
+    void init();
+    void cleanup();
+
+private:
+    Key m_key;
+    std::unique_ptr<WorkingFolder> m_folder;
+    QByteArray m_startKey;
 };
 
 // A short name for a window, for lists a test can compare:
@@ -141,6 +170,11 @@ void ChooseFile(QWidget* fileDialog, const QString& name);
 
 QByteArray ReadFile(const QString& path);
 bool WriteFile(const QString& path, const QByteArray& bytes);
+
+// A file's permission bits; -1 when it cannot be read. The std::string names it by the system's
+// bytes, for a path Qt cannot name.
+int ModeOf(const std::string& path);
+int ModeOf(const QString& path);
 
 // A fresh key as the 1,208 bytes of a key file.
 QByteArray NewKeyBytes();

@@ -20,10 +20,7 @@
 #include "app/CipherDlg.h"
 #include "platform/Resources.h"
 
-using guitest::Drive;
-using guitest::MenuAction;
-using guitest::Pane;
-using guitest::RunMainWindow;
+using namespace guitest;
 
 namespace {
 
@@ -82,21 +79,15 @@ QString Message(const QString& path, const QString& says) {
     return QStringLiteral("message(critical): 鍵ファイル「") + path + QStringLiteral("」") + says;
 }
 
-int ModeOf(const QString& path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
-    return int(info.st_mode & 07777);
-}
-
 }  // namespace
 
-class KeyCommandsTest : public QObject {
+class KeyCommandsTest : public guitest::FolderTest {
     Q_OBJECT
 
-    std::unique_ptr<guitest::WorkingFolder> m_folder;
-    QByteArray m_startKey;  // in CODE.TBL when the window opens
+public:
+    KeyCommandsTest() : FolderTest(Key::Fresh) {}
 
-    QString codeTbl() const { return m_folder->file(QStringLiteral("CODE.TBL")); }
+private:
     QString inFolder(const QString& name) const {
         return QDir::currentPath() + QLatin1Char('/') + name;
     }
@@ -118,14 +109,6 @@ class KeyCommandsTest : public QObject {
     }
 
 private slots:
-    void init() {
-        m_folder = std::make_unique<guitest::WorkingFolder>();
-        QVERIFY(m_folder->isValid());
-        m_startKey = guitest::NewKeyBytes();
-        QVERIFY(guitest::WriteFile(codeTbl(), m_startKey));
-    }
-    void cleanup() { m_folder.reset(); }
-
     void newKeyShowsBothPicturesAndStoresTheKey_data() {
         QTest::addColumn<bool>("startWithCodeTbl");
         QTest::newRow("no CODE.TBL") << false;
@@ -174,7 +157,7 @@ private slots:
         // The key is made before the first picture and written only after it.
         QVERIFY(out.hasKey);
         QCOMPARE(keyDuringFirst, out.key);
-        QVERIFY(out.key != m_startKey);
+        QVERIFY(out.key != startKey());
         QCOMPARE(fileDuringFirst, before);
         QCOMPARE(fileDuringSecond, out.key);
         const QByteArray stored = guitest::ReadFile(codeTbl());
@@ -216,7 +199,7 @@ private slots:
                 // Once the window has read its key.
                 if (obstacle == QLatin1String("folder")) {
                     prepared = QFile::remove(codeTbl()) &&
-                               QDir(m_folder->path()).mkdir(QStringLiteral("CODE.TBL"));
+                               QDir(workingFolder().path()).mkdir(QStringLiteral("CODE.TBL"));
                 } else {
                     prepared =
                         QFile::setPermissions(codeTbl(), QFile::ReadOwner | QFile::ReadGroup);
@@ -229,12 +212,12 @@ private slots:
         QVERIFY2(out.popups[1].startsWith(Message(codeTbl(), says)), qPrintable(out.popups[1]));
         QCOMPARE(standIns.messages().size(), size_t(1));
         QVERIFY(out.hasKey);
-        QVERIFY(out.key != m_startKey);
+        QVERIFY(out.key != startKey());
         verifyPanesUntouched(out);
         if (obstacle == QLatin1String("folder")) {
             QVERIFY(QFileInfo(codeTbl()).isDir());
         } else {
-            QCOMPARE(guitest::ReadFile(codeTbl()), m_startKey);
+            QCOMPARE(guitest::ReadFile(codeTbl()), startKey());
         }
     }
 
@@ -291,7 +274,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, says);
         QFETCH(QString, keyAfter);
-        if (!content.isNull()) QVERIFY(guitest::WriteFile(m_folder->file(typed), content));
+        if (!content.isNull()) QVERIFY(guitest::WriteFile(workingFolder().file(typed), content));
         guitest::StandIns standIns;
         standIns.AnswerFileDialog(typed);
         const Outcome out = RunKeyCommand(
@@ -308,13 +291,13 @@ private slots:
         if (keyAfter == QLatin1String("file")) {
             QCOMPARE(out.key, content.left(1208));
         } else if (keyAfter == QLatin1String("kept")) {
-            QCOMPARE(out.key, m_startKey);
+            QCOMPARE(out.key, startKey());
         } else {
             QVERIFY(!out.hasKey);
             QCOMPARE(out.key, QByteArray(1208, '\0'));
         }
         verifyPanesUntouched(out);
-        QCOMPARE(guitest::ReadFile(codeTbl()), m_startKey);
+        QCOMPARE(guitest::ReadFile(codeTbl()), startKey());
     }
 
     void saveKey_data() {
@@ -361,20 +344,22 @@ private slots:
                      qPrintable(out.popups.constLast()));
         }
         if (written) {
-            QCOMPARE(guitest::ReadFile(target), m_startKey);
+            QCOMPARE(guitest::ReadFile(target), startKey());
             if (existing.isNull()) QCOMPARE(ModeOf(target), 0600);
         } else if (existing.isNull()) {
             QVERIFY(target.isEmpty() || !QFileInfo::exists(target));
-            QCOMPARE(QDir(m_folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-                     QStringList{"CODE.TBL"});
+            QCOMPARE(
+                QDir(workingFolder().path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                QStringList{"CODE.TBL"});
         } else {
             QCOMPARE(guitest::ReadFile(target), existing);
         }
-        QCOMPARE(out.key, m_startKey);
+        QCOMPARE(out.key, startKey());
         verifyPanesUntouched(out);
-        QCOMPARE(guitest::ReadFile(codeTbl()), m_startKey);
-        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Hidden | QDir::Files).filter(".kakuren"),
-                 QStringList{});
+        QCOMPARE(guitest::ReadFile(codeTbl()), startKey());
+        QCOMPARE(
+            QDir(workingFolder().path()).entryList(QDir::Hidden | QDir::Files).filter(".kakuren"),
+            QStringList{});
     }
 
     // Qt's own file dialog, driven end to end as a user would: it proposes CODE.TBL in the
@@ -402,7 +387,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, folderAfter);
         QFETCH(bool, written);
-        QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("keys")));
+        QVERIFY(QDir(workingFolder().path()).mkdir(QStringLiteral("keys")));
         const QString target = inFolder(QStringLiteral("old.tbl"));
         const QByteArray existing(5000, '\x42');
         QVERIFY(guitest::WriteFile(target, existing));
@@ -435,10 +420,10 @@ private slots:
         if (!answer.isEmpty()) QVERIFY2(question.contains(typed), qPrintable(question));
         QCOMPARE(shownAfterTyping,
                  folderAfter.isEmpty() ? QString() : QDir::cleanPath(inFolder(folderAfter)));
-        QCOMPARE(guitest::ReadFile(target), written ? m_startKey : existing);
-        QCOMPARE(out.key, m_startKey);
+        QCOMPARE(guitest::ReadFile(target), written ? startKey() : existing);
+        QCOMPARE(out.key, startKey());
         verifyPanesUntouched(out);
-        QCOMPARE(guitest::ReadFile(codeTbl()), m_startKey);
+        QCOMPARE(guitest::ReadFile(codeTbl()), startKey());
         // Qt's dialog would keep the folders it saw, and so where keys live, in a settings file.
         const QDir config(qEnvironmentVariable("XDG_CONFIG_HOME"));
         QVERIFY(config.exists());
@@ -463,14 +448,14 @@ private slots:
             ID_KEY_LOAD, guitest::CloseWindow, [] {}, standIns.services());
         const Outcome loaded = RunKeyCommand(
             ID_KEY_LOAD, guitest::CloseWindow, [] {}, standIns.services());
-        QCOMPARE(loaded.key, m_startKey);
+        QCOMPARE(loaded.key, startKey());
         elsewhere.reset();
         RunKeyCommand(
             ID_KEY_SAVE, guitest::CloseWindow, [] {}, standIns.services());
         QStringList folders;
         for (const auto& request : standIns.fileDialogs()) folders << request.folder;
         QCOMPARE(folders, (QStringList{QDir::currentPath(), keys, keys, QDir::currentPath()}));
-        QCOMPARE(QDir::currentPath(), m_folder->path());
+        QCOMPARE(QDir::currentPath(), workingFolder().path());
     }
 
     // A table without a key is saved as 1,208 zero bytes, which load again as no key.
@@ -485,7 +470,7 @@ private slots:
         QVERIFY(!saved.hasKey);
         QCOMPARE(guitest::ReadFile(inFolder(QStringLiteral("nokey.tbl"))), QByteArray(1208, '\0'));
 
-        QVERIFY(guitest::WriteFile(codeTbl(), m_startKey));
+        QVERIFY(guitest::WriteFile(codeTbl(), startKey()));
         const Outcome loaded = RunKeyCommand(
             ID_KEY_LOAD, guitest::CloseWindow, [] {}, standIns.services());
         QCOMPARE(loaded.popups, QStringList{"file open"});
@@ -525,8 +510,8 @@ private slots:
             folders << request.folder;
         QCOMPARE(popups, (QStringList{"file save", "file open", "picture 145", "picture 146"}));
         QCOMPARE(folders, (QStringList{start, elsewhere.path()}));
-        QCOMPARE(guitest::ReadFile(away), m_startKey);
-        QCOMPARE(keyAfterLoad, m_startKey);
+        QCOMPARE(guitest::ReadFile(away), startKey());
+        QCOMPARE(keyAfterLoad, startKey());
         QCOMPARE(defaultBefore, start + QStringLiteral("/CODE.TBL"));
         QCOMPARE(defaultAfter, defaultBefore);
         QCOMPARE(workingAfter, start);

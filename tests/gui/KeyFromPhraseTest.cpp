@@ -20,9 +20,7 @@
 #include "app/CipherDlg.h"
 #include "app/PassphraseDlg.h"
 
-using guitest::Drive;
-using guitest::MenuAction;
-using guitest::RunMainWindow;
+using namespace guitest;
 
 namespace {
 
@@ -65,31 +63,15 @@ CliKey CliKeyFrom(const QString& folder, const QString& phrase) {
     return {guitest::ReadFile(keyFile), printed.remove(QStringLiteral("fingerprint "))};
 }
 
-int ModeOf(const QString& path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
-    return int(info.st_mode & 07777);
-}
-
 }  // namespace
 
-class KeyFromPhraseTest : public QObject {
+class KeyFromPhraseTest : public guitest::FolderTest {
     Q_OBJECT
 
-    std::unique_ptr<guitest::WorkingFolder> m_folder;
-    QByteArray m_startKey;
-
-    QString codeTbl() const { return m_folder->file(QStringLiteral("CODE.TBL")); }
+public:
+    KeyFromPhraseTest() : FolderTest(Key::Fresh) {}
 
 private slots:
-    void init() {
-        m_folder = std::make_unique<guitest::WorkingFolder>();
-        QVERIFY(m_folder->isValid());
-        m_startKey = guitest::NewKeyBytes();
-        QVERIFY(guitest::WriteFile(codeTbl(), m_startKey));
-    }
-    void cleanup() { m_folder.reset(); }
-
     void menuItemFollowsNewKey() {
         CCipherDlg dlg;
         RunMainWindow(dlg, [&] {
@@ -105,7 +87,7 @@ private slots:
 
     // The whole way a user goes: the phrase typed twice, the two pictures, then the fingerprint.
     void phraseMakesTheKeyTheCommandLineMakes() {
-        const CliKey cli = CliKeyFrom(m_folder->path(), kPhrase);
+        const CliKey cli = CliKeyFrom(workingFolder().path(), kPhrase);
         QCOMPARE(cli.fingerprint, QStringLiteral("27DD-BD0A-A94E-AE55-B7BB"));
 
         CCipherDlg dlg;
@@ -161,11 +143,11 @@ private slots:
         QCOMPARE(leftInFieldAfter, QString());
         // In force before the first picture, stored after it, as 新しい鍵を作る does.
         QCOMPARE(keyDuringPicture, cli.bytes);
-        QCOMPARE(fileDuringPicture, m_startKey);
+        QCOMPARE(fileDuringPicture, startKey());
         QCOMPARE(keyAfter, cli.bytes);
         QCOMPARE(guitest::ReadFile(codeTbl()), cli.bytes);
         QCOMPARE(ModeOf(codeTbl()), 0600);
-        QCOMPARE(guitest::ReadFile(codeTbl() + QStringLiteral(".bak")), m_startKey);
+        QCOMPARE(guitest::ReadFile(codeTbl() + QStringLiteral(".bak")), startKey());
         QCOMPARE(shownFingerprint, cli.fingerprint);
     }
 
@@ -203,8 +185,8 @@ private slots:
         QVERIFY(stayedUp);
         QCOMPARE(againAfterMismatch, QString());
         QCOMPARE(keyAfter, keyBefore);
-        QCOMPARE(keyAfter, m_startKey);
-        QCOMPARE(guitest::ReadFile(codeTbl()), m_startKey);
+        QCOMPARE(keyAfter, startKey());
+        QCOMPARE(guitest::ReadFile(codeTbl()), startKey());
         QVERIFY(!QFile::exists(codeTbl() + QStringLiteral(".bak")));
     }
 

@@ -23,12 +23,7 @@
 #include "platform/Help.h"
 #include "platform/Resources.h"
 
-using guitest::Button;
-using guitest::Drive;
-using guitest::kLeftOpen;
-using guitest::MenuAction;
-using guitest::Pane;
-using guitest::RunMainWindow;
+using namespace guitest;
 
 namespace {
 
@@ -105,20 +100,17 @@ QString RandomText(QRandomGenerator& random, int length) {
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public guitest::FolderTest {
     Q_OBJECT
-
-    std::unique_ptr<guitest::WorkingFolder> m_folder;
 
 private slots:
     void init() {
-        m_folder = std::make_unique<guitest::WorkingFolder>();
-        QVERIFY(m_folder->isValid());
+        FolderTest::init();
         QApplication::clipboard()->clear();
     }
     void cleanup() {
         platform::CloseHelp();
-        m_folder.reset();
+        FolderTest::cleanup();
     }
 
     void menuBarMatchesMenu129() {
@@ -393,7 +385,7 @@ private slots:
 
     void convertsWithTheKeyInCodeTbl() {
         const QByteArray key = guitest::NewKeyBytes();
-        QVERIFY(guitest::WriteFile(m_folder->file("CODE.TBL"), key));
+        QVERIFY(guitest::WriteFile(workingFolder().file("CODE.TBL"), key));
         kakuren::CCodeTable table;
         QVERIFY(guitest::TableFromBytes(key, table));
 
@@ -446,7 +438,7 @@ private slots:
             QRandomGenerator random(seed);
             const QString plain = RandomText(random, 60);
             const QByteArray key = guitest::NewKeyBytes();
-            QVERIFY(guitest::WriteFile(m_folder->file("CODE.TBL"), key));
+            QVERIFY(guitest::WriteFile(workingFolder().file("CODE.TBL"), key));
             kakuren::CCodeTable table;
             QVERIFY(guitest::TableFromBytes(key, table));
             CCipherDlg dlg;
@@ -984,10 +976,10 @@ private slots:
         QFETCH(QString, content);
         QFETCH(QString, message);
         QFETCH(bool, key);
-        const QString path = m_folder->file(QStringLiteral("CODE.TBL"));
+        const QString path = workingFolder().file(QStringLiteral("CODE.TBL"));
         const QByteArray keyBytes = guitest::NewKeyBytes();
         if (content == QLatin1String("folder")) {
-            QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("CODE.TBL")));
+            QVERIFY(QDir(workingFolder().path()).mkdir(QStringLiteral("CODE.TBL")));
         } else if (content != QLatin1String("missing")) {
             QByteArray bytes = keyBytes;
             if (content == QLatin1String("key+")) bytes += QByteArray(500, '\x7f');
