@@ -65,7 +65,7 @@ bool HasJapanese(const QString& text) {
 
 }  // namespace
 
-class DesktopTest : public guitest::FolderTest {
+class DesktopTest : public FolderTest {
     Q_OBJECT
 
 private slots:
@@ -133,7 +133,7 @@ private slots:
             QVERIFY(QDir().mkpath(folder));
             QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0750) == 0);
         } else if (setup == QLatin1String("file")) {
-            QVERIFY(guitest::WriteFile(data, "not a folder"));
+            QVERIFY(WriteFile(data, "not a folder"));
         } else if (setup == QLatin1String("foreign")) {
             if (::geteuid() != 0) QSKIP("needs root to give a folder to another user");
             QVERIFY(QDir().mkpath(folder));
@@ -162,7 +162,7 @@ private slots:
                   [&](QWidget* window) {
                       if (auto* main = dynamic_cast<CCipherDlg*>(window))
                           keyPath = QFile::decodeName(main->defaultKeyPath().c_str());
-                      guitest::CloseWindow(window);
+                      CloseWindow(window);
                   });
         app->m_startOptions.dataFolder = false;
         QCOMPARE(app->ExitInstance(), message.isEmpty() ? 0 : 1);
@@ -247,7 +247,7 @@ private slots:
 
         CCipherDlg main;
         QVERIFY(main.Create());
-        auto* pane = guitest::Pane(main, IDC_EDIT_LEFT);
+        auto* pane = Pane(main, IDC_EDIT_LEFT);
         pane->setPlainText(QStringLiteral("あ"));
         pane->selectAll();
         std::unique_ptr<QMenu> menu(pane->createStandardContextMenu());

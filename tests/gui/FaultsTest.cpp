@@ -111,7 +111,7 @@ QStringList FolderEntries(const QString& folder) {
 
 }  // namespace
 
-class FaultsTest : public guitest::FolderTest {
+class FaultsTest : public FolderTest {
     Q_OBJECT
 
 public:
@@ -145,49 +145,35 @@ private slots:
         QFETCH(bool, newKeyInForce);
         FailingRandom failingRandom;
         std::unique_ptr<FileSizeLimit> limit;
-        guitest::StandIns standIns;
+        StandIns standIns;
         standIns.AnswerFileDialog(QStringLiteral("saved.tbl"));
         WindowServices services = standIns.services();
         if (fault == QLatin1String("random")) services.random = &failingRandom;
         if (fault == QLatin1String("codec")) services.convert = FailingCodec;
-        CCipherDlg dlg(services);
-        QStringList seen;
-        QString left;
-        QString right;
-        QByteArray key;
-        RunMainWindow(dlg, [&] {
-            guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), kLeft);
-            guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), kRight);
-            if (fault == QLatin1String("fsize")) limit = std::make_unique<FileSizeLimit>(100);
-            seen = Drive([&] {
-                if (QAction* action = MenuAction(dlg, command)) {
-                    action->trigger();
-                } else {
-                    QTest::mouseClick(guitest::Button(dlg, command), Qt::LeftButton);
-                }
-            });
-            limit.reset();
-            left = Pane(dlg, IDC_EDIT_LEFT)->toPlainText();
-            right = Pane(dlg, IDC_EDIT_RIGHT)->toPlainText();
-            key = guitest::KeyBytesOf(dlg.codeTable());
-        });
-        QVERIFY(dlg.isEnabled());
-        QCOMPARE(seen.size(), popups.size());
+        const Outcome out = RunCommand(
+            command, kLeft, kRight, CloseWindow,
+            [&] {
+                if (fault == QLatin1String("fsize")) limit = std::make_unique<FileSizeLimit>(100);
+            },
+            services);
+        limit.reset();
+        QVERIFY(out.enabled);
+        QCOMPARE(out.popups.size(), popups.size());
         for (int i = 0; i < popups.size(); ++i)
-            QVERIFY2(seen[i].startsWith(popups[i]), qPrintable(seen[i]));
-        QCOMPARE(left, kLeft);
-        QCOMPARE(right, kRight);
+            QVERIFY2(out.popups[i].startsWith(popups[i]), qPrintable(out.popups[i]));
+        QCOMPARE(out.left, kLeft);
+        QCOMPARE(out.right, kRight);
         const QString lastMessage =
             standIns.messages().empty() ? QString() : standIns.messages().back().text;
         if (newKeyInForce) {
-            QVERIFY(key != startKey());
+            QVERIFY(out.key != startKey());
             QVERIFY2(lastMessage.contains(QStringLiteral("上限")), qPrintable(lastMessage));
             QVERIFY2(lastMessage.contains(kNotSaved), qPrintable(lastMessage));
         } else {
-            QCOMPARE(key, startKey());
+            QCOMPARE(out.key, startKey());
         }
         // Nothing written, nothing left behind.
-        QCOMPARE(guitest::ReadFile(codeTbl()), startKey());
+        QCOMPARE(ReadFile(codeTbl()), startKey());
         QCOMPARE(FolderEntries(workingFolder().path()), QStringList{"CODE.TBL"});
     }
 
@@ -213,8 +199,7 @@ private slots:
         QStringList seen;
         RunMainWindow(dlg, [&] {
             Pane(dlg, IDC_EDIT_LEFT)->setPlainText(QString(characters, QChar(u'あ')));
-            seen = Drive(
-                [&] { QTest::mouseClick(guitest::Button(dlg, IDC_BUTTON_RIGHT), Qt::LeftButton); });
+            seen = Drive([&] { QTest::mouseClick(Button(dlg, IDC_BUTTON_RIGHT), Qt::LeftButton); });
             cursorAfter = QApplication::overrideCursor() != nullptr;
         });
         QVERIFY(g_cursorDuringConversion.has_value());
@@ -240,16 +225,15 @@ private slots:
         QStringList undone;
         QStringList redone;
         RunMainWindow(dlg, [&] {
-            guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), kLeft);
-            guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), kRight);
+            TypeIntoPanes(dlg, kLeft, kRight);
             QPlainTextEdit* pane = Pane(dlg, destination);
             const int source = destination == IDC_EDIT_RIGHT ? IDC_EDIT_LEFT : IDC_EDIT_RIGHT;
             before = pane->toPlainText();
-            QTest::mouseClick(guitest::Button(dlg, button), Qt::LeftButton);
+            QTest::mouseClick(Button(dlg, button), Qt::LeftButton);
             once = pane->toPlainText();
             // The source changes, so the second conversion is a second step.
-            guitest::TypeText(Pane(dlg, source), QStringLiteral("さ"));
-            QTest::mouseClick(guitest::Button(dlg, button), Qt::LeftButton);
+            TypeText(Pane(dlg, source), QStringLiteral("さ"));
+            QTest::mouseClick(Button(dlg, button), Qt::LeftButton);
             twice = pane->toPlainText();
             pane->setFocus();
             QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
@@ -278,14 +262,14 @@ private slots:
         QByteArray bakAfterFirst;
         RunMainWindow(dlg, [&] {
             Drive([&] { MenuAction(dlg, ID_KEY_NEW)->trigger(); });
-            first = guitest::KeyBytesOf(dlg.codeTable());
+            first = KeyBytesOf(dlg.codeTable());
             bakAfterFirst = ReadBytes(bak);
             Drive([&] { MenuAction(dlg, ID_KEY_NEW)->trigger(); });
-            second = guitest::KeyBytesOf(dlg.codeTable());
+            second = KeyBytesOf(dlg.codeTable());
         });
         QCOMPARE(bakAfterFirst, startKey());
         QCOMPARE(ReadBytes(bak), first);
-        QCOMPARE(guitest::ReadFile(codeTbl()), second);
+        QCOMPARE(ReadFile(codeTbl()), second);
         QCOMPARE(ModeOf(bak), 0600);
         QCOMPARE(ModeOf(codeTbl()), 0600);
         QCOMPARE(FolderEntries(workingFolder().path()), (QStringList{"CODE.TBL", "CODE.TBL.bak"}));
@@ -319,7 +303,7 @@ private slots:
         if (kind == QLatin1String("fifo")) QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
         if (kind == QLatin1String("device")) QCOMPARE(::symlink("/dev/zero", path.c_str()), 0);
 
-        guitest::StandIns standIns;
+        StandIns standIns;
         standIns.AnswerFileDialog(name);
         CCipherDlg dlg(standIns.services());
         QStringList seen;
@@ -334,11 +318,11 @@ private slots:
                 RunMainWindow(dlg, [&] {
                     if (!atStart) seen = Drive([&] { MenuAction(dlg, ID_KEY_LOAD)->trigger(); });
                     hasKey = dlg.codeTable().HasKey();
-                    key = guitest::KeyBytesOf(dlg.codeTable());
+                    key = KeyBytesOf(dlg.codeTable());
                 });
             },
             [&dlg](QWidget* window) {
-                if (window != &dlg) guitest::CloseWindow(window);
+                if (window != &dlg) CloseWindow(window);
             });
         QVERIFY2(clock.elapsed() < 20000, "the window waited on the key file");
         const QStringList messages =
@@ -374,14 +358,14 @@ private slots:
         QByteArray newKey;
         QStringList saving;
         RunMainWindow(dlg, [&] {
-            keyAtStart = guitest::KeyBytesOf(dlg.codeTable());
+            keyAtStart = KeyBytesOf(dlg.codeTable());
             Drive([&] { MenuAction(dlg, ID_KEY_NEW)->trigger(); });
-            newKey = guitest::KeyBytesOf(dlg.codeTable());
+            newKey = KeyBytesOf(dlg.codeTable());
             saving = Drive([&] { MenuAction(dlg, ID_KEY_SAVE)->trigger(); },
                            [&](QWidget* window) {
                                if (qobject_cast<QFileDialog*>(window))
-                                   return guitest::ChooseFile(window, QStringLiteral("saved.tbl"));
-                               guitest::CloseWindow(window);
+                                   return ChooseFile(window, QStringLiteral("saved.tbl"));
+                               CloseWindow(window);
                            });
         });
         std::filesystem::current_path(previous);
@@ -425,16 +409,15 @@ private slots:
         QFETCH(int, pane);
         QFETCH(QString, prepare);
         QFETCH(bool, standIns);
-        guitest::StandIns answers;
+        StandIns answers;
         CCipherDlg dlg(standIns ? answers.services() : WindowServices());
         QStringList seen;
         int focusAfter = -1;
         FocusLosses losses;
         RunMainWindow(dlg, [&] {
-            if (prepare != QLatin1String("empty left"))
-                guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), kLeft);
+            if (prepare != QLatin1String("empty left")) TypeText(Pane(dlg, IDC_EDIT_LEFT), kLeft);
             if (prepare != QLatin1String("empty right"))
-                guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), kRight);
+                TypeText(Pane(dlg, IDC_EDIT_RIGHT), kRight);
             Pane(dlg, pane)->setFocus();
             QTRY_COMPARE(GetDlgCtrlID(QApplication::focusWidget()), pane);
             Pane(dlg, pane)->installEventFilter(&losses);

@@ -150,6 +150,24 @@ QStringList Drive(const std::function<void()>& trigger, const Handler& handler =
 // modal result.
 int RunMainWindow(CCipherDlg& dlg, const std::function<void()>& body);
 
+// What a command left behind in the main window.
+struct Outcome {
+    QStringList popups;  // what came up, as Drive lists it
+    QString left;
+    QString right;
+    QByteArray key;  // the table as key file bytes
+    bool hasKey = false;
+    QString defaultKeyPath;
+    bool enabled = false;  // the window's state once its run ended
+};
+
+// Runs a new main window made with services, types left and right into its panes, runs
+// prepare, then sends command id through its menu item, or its button where no menu item
+// sends it, and hands every window that comes up to handler.
+Outcome RunCommand(int id, const QString& left, const QString& right,
+                   const Handler& handler = CloseWindow, const std::function<void()>& prepare = {},
+                   const WindowServices& services = {});
+
 QPlainTextEdit* Pane(const CDialog& dlg, int id);
 QPushButton* Button(const CDialog& dlg, int id);
 // The menu bar's action that sends command id; null when there is none.
@@ -158,6 +176,9 @@ QAction* MenuAction(const CDialog& dlg, int id);
 // Types text into a widget as key presses that carry the characters; "\n" is the Return key,
 // and a character beyond the BMP comes as an input method commit.
 void TypeText(QWidget* widget, const QString& text);
+
+// Types left and right into the main window's two panes, as TypeText does.
+void TypeIntoPanes(const CDialog& dlg, const QString& left, const QString& right);
 
 // Selects characters [from, from + count) of a pane with the keyboard, leaving it focused.
 void SelectInPane(QPlainTextEdit* pane, int from, int count);
