@@ -6,7 +6,8 @@
 #include "app/BusyCursor.h"
 #include "app/CipherDlg.h"
 #include "codec/TextFile.h"
-#include "keyfile/TextFileIO.h"
+#include "codec/TextFileIO.h"
+#include "keyfile/KeyFile.h"
 #include "platform/FileDialog.h"
 #include "platform/FileNames.h"
 #include "platform/PaneEdit.h"
@@ -135,10 +136,12 @@ bool CCipherDlg::SaveIntoFile(int paneId, const std::string& path,
     PaneFileForm& form = PaneForm(paneId);
     // The file dialog of a desktop start opens where CODE.TBL lives; a text saved over it
     // would end the key.
-    const kakuren::TextFileStatus notAKey =
-        kakuren::CheckNotAKey(path, {m_keyFilePath, m_defaultKeyPath});
-    if (!notAKey.ok()) {
-        ReportTextFile(notAKey, path);
+    const kakuren::HeldKey held = kakuren::KeyHeldAt(path, {m_keyFilePath, m_defaultKeyPath});
+    if (held != kakuren::HeldKey::None) {
+        kakuren::TextFileStatus holdsKey;
+        holdsKey.code = kakuren::TextFileStatus::Code::HoldsKey;
+        holdsKey.keyInForce = held == kakuren::HeldKey::KeyInForce;
+        ReportTextFile(holdsKey, path);
         return false;
     }
     UpdateData(true);

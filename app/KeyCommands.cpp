@@ -39,7 +39,7 @@ bool CCipherDlg::LoadKey(bool useDefaultName) {
     if (useDefaultName && !Exists(path)) return false;
     // Only a regular file, opened so that a named pipe or a device can never stall the window.
     const kakuren::KeyFileStatus status =
-        kakuren::ReadKeyFile(path, m_codeTable, kakuren::KeyReadMode::RegularFileOnly);
+        kakuren::ReadKeyFile(path, m_codeTable, kakuren::ReadMode::RegularFileOnly);
     if (!status.ok()) {
         AfxMessageBox(KeyFileError(status, path), MB_OK | MB_ICONSTOP);
         return false;

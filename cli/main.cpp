@@ -8,7 +8,7 @@
 #include "cli/StandardStreams.h"
 #include "cli/Text.h"
 #include "core/Version.h"
-#include "keyfile/CleanupSignals.h"
+#include "fileio/CleanupSignals.h"
 
 int main(int argc, char** argv) {
     using namespace kakuren::cli;
