@@ -153,7 +153,9 @@ bool AtomicFile::Open(const std::string& path, const AtomicFileOptions& options)
         // replaced (and for root, whom the file system never refuses).
         if (options.keepReadOnly && (m_target.st.st_mode & S_IWUSR) == 0)
             return Fail(EACCES, FileError::Kind::ReadOnly);
-        if (options.keepMode) m_mode = m_target.st.st_mode & 07777;
+        // Only the permission bits stay, as the kernel drops set-id bits on a write: a
+        // program's privileges never pass to new content.
+        if (options.keepMode) m_mode = m_target.st.st_mode & 0777;
     }
     return CreateTemporary();
 }

@@ -416,6 +416,18 @@ std::vector<WriteCase> WriteCases() {
              EXPECT_EQ(ModeOf(d / "kept.txt"), 0640u);
          },
          077},
+        {"new content loses the set-user and set-group bits", C::UserFile, P::ByUs,
+         [](const fs::path& d) {
+             WriteAll(d / "tool", kOld, 0755);
+             EXPECT_EQ(::chmod((d / "tool").c_str(), 06755), 0);
+             return (d / "tool").string();
+         },
+         Kind::None, 0,
+         [](const fs::path& d, const std::string& written) {
+             EXPECT_EQ(ReadAll(d / "tool"), written);
+             EXPECT_EQ(ModeOf(d / "tool"), 0755u);
+         },
+         022},
         {"a private file stays private under an open umask", C::UserFile, P::ByUs,
          [](const fs::path& d) {
              WriteAll(d / "private.txt", kOld, 0600);
