@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -80,12 +81,17 @@ std::string TemporaryName() {
     return name;
 }
 
-// Lets the tests take the path of file systems that have no unnamed files.
+std::atomic<TemporaryFiles> g_temporaryFiles{TemporaryFiles::Unnamed};
+
 bool UnnamedFilesAllowed() {
-    return std::getenv("KAKUREN_NO_O_TMPFILE") == nullptr;
+    return g_temporaryFiles.load(std::memory_order_relaxed) == TemporaryFiles::Unnamed;
 }
 
 }  // namespace
+
+void UseTemporaryFiles(TemporaryFiles kind) {
+    g_temporaryFiles.store(kind, std::memory_order_relaxed);
+}
 
 mode_t CurrentUmask() {
     if (std::FILE* status = std::fopen("/proc/self/status", "re")) {

@@ -31,6 +31,12 @@ struct AtomicFileOptions {
     bool keepReadOnly = true;
 };
 
+// Which temporary files the writer makes: unnamed ones where the file system has them, or
+// always named ones, as on file systems without them (FUSE, some network file systems), so
+// that the path and its clean-up can be tried anywhere. For the whole process.
+enum class TemporaryFiles { Unnamed, Named };
+void UseTemporaryFiles(TemporaryFiles kind);
+
 // The umask, read without changing it: the window has other threads that may create files.
 mode_t CurrentUmask();
 

@@ -23,6 +23,8 @@
 #include <system_error>
 #include <vector>
 
+#include "fileio/AtomicFile.h"
+
 namespace kakuren::test {
 
 namespace hostile_detail {
@@ -200,9 +202,9 @@ inline std::vector<std::string> Leftovers(const std::filesystem::path& folder) {
 class TempFileMode {
 public:
     explicit TempFileMode(bool named) {
-        if (named) ::setenv("KAKUREN_NO_O_TMPFILE", "1", 1);
+        if (named) UseTemporaryFiles(TemporaryFiles::Named);
     }
-    ~TempFileMode() { ::unsetenv("KAKUREN_NO_O_TMPFILE"); }
+    ~TempFileMode() { UseTemporaryFiles(TemporaryFiles::Unnamed); }
     TempFileMode(const TempFileMode&) = delete;
     TempFileMode& operator=(const TempFileMode&) = delete;
 };
