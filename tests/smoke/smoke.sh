@@ -456,6 +456,14 @@ shot "deciphered-after-restart"
 
 # With text in the panes Escape asks first: Escape again keeps the window, はい ends it.
 await_question() { await_window 30 "Esc with text in the panes asked nothing"; }
+# answer_question KEYS: presses KEYS in the question box. The box may take a new X window
+# between being found and being sent the keys (BadWindow): then it is looked up again.
+answer_question() {
+    local question tries=0
+    until question=$(await_question) && xdotool key --window "$question" "$1" 2>/dev/null; do
+        ((++tries < 10)) || fail "the question box did not take $1"
+    done
+}
 xdotool key Escape
 question=$(await_question)
 shot "escape-asks"
@@ -465,8 +473,7 @@ kill -0 "$app_pid" 2>/dev/null && [[ -n $(main_visible) ]] ||
     fail "a second Escape ended the program instead of keeping the text"
 log "ok: Esc with text asks, and a second Esc keeps the window"
 xdotool key Escape
-question=$(await_question)
-xdotool key --window "$question" alt+y
+answer_question alt+y
 await_exit "Esc answered はい"
 
 # Third run: from the desktop menu, with a fresh home.
@@ -531,8 +538,7 @@ log "ok: the file dialog is titled \"$dialog_title\""
 xdotool key Escape
 await_main_alone 10 "Escape did not close the file dialog"
 xdotool key Escape
-question=$(await_question)
-xdotool key --window "$question" alt+y
+answer_question alt+y
 await_exit "Esc after the file dialog"
 leftovers=$(cd "$home" && find . -mindepth 1 -path ./.local/share/kakuren -prune -o -type f -print)
 [[ -z $leftovers ]] || fail "the program left files in its home: $leftovers"
