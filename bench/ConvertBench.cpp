@@ -224,8 +224,8 @@ void Kernel(benchmark::State& state, ConvertKernel kernel, const std::string& (*
     const std::string& source = text();
     std::vector<std::uint8_t> out(source.size());
     for (auto _ : state) {
-        const auto r = converter.Convert(reinterpret_cast<const std::uint8_t*>(source.data()),
-                                         source.size(), true, out.data());
+        auto r = converter.Convert(reinterpret_cast<const std::uint8_t*>(source.data()),
+                                   source.size(), true, out.data());
         benchmark::DoNotOptimize(r);
         benchmark::ClobberMemory();
     }
@@ -311,7 +311,7 @@ void UnicodePath(benchmark::State& state, const std::basic_string<Unit>& (*text)
         while (at < source.size()) {
             const std::size_t size = std::min(source.size() - at, step + Path::kMaxCarry);
             const bool final = at + size == source.size();
-            const auto r = path.Convert(units + at, size, final, out.data());
+            auto r = path.Convert(units + at, size, final, out.data());
             at += r.consumed;
             benchmark::DoNotOptimize(r);
             benchmark::ClobberMemory();
@@ -365,12 +365,22 @@ void Register() {
     }
 }
 
+// Google Benchmark 1.8 turned `error_occurred` into `skipped`; Debian 12 has 1.7, 13 has 1.9.
+template <typename Run>
+bool Failed(const Run& run) {
+    if constexpr (requires { run.skipped; }) {
+        return static_cast<bool>(run.skipped);
+    } else {
+        return run.error_occurred;
+    }
+}
+
 // The console's lines, then each measure as a ratio of CPU times to what it is held to.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.error_occurred) continue;
+            if (Failed(run)) continue;
             // With repetitions, the median stands for the run.
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             m_cpu[run.run_name.str()] = run.GetAdjustedCPUTime();

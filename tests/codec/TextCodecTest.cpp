@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "codec/TextCodec.h"
 #include "codec/UnicodeConverter.h"
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
 #include "keyfile/KeyFile.h"
+#include "tests/support/CodecSteps.h"
 #include "tests/support/CodePageOracle.h"
 #include "tests/support/ReferencePipeline.h"
 #include "tests/support/TestSupport.h"

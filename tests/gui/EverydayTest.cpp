@@ -153,7 +153,7 @@ private slots:
     void pasteOfALineTooLong() {
         QFETCH(int, extra);
         guitest::StandIns standIns;
-        CCipherDlg dlg;
+        CCipherDlg dlg(standIns.services());
         qsizetype length = 0;
         QStringList popups;
         RunMainWindow(dlg, [&] {
@@ -209,7 +209,7 @@ private slots:
         QFETCH(bool, ends);
         guitest::StandIns standIns;
         if (answer != 0) standIns.AnswerQuestions(answer);
-        CCipherDlg dlg;
+        CCipherDlg dlg(standIns.services());
         QStringList popups;
         const int result = RunMainWindow(dlg, [&] {
             Pane(dlg, IDC_EDIT_LEFT)->setPlainText(left);
@@ -322,7 +322,7 @@ private slots:
         standIns.AnswerFileDialog(letters + QStringLiteral("/memo.txt"));  // 開く
         standIns.AnswerFileDialog(QStringLiteral("copy.txt"));  // 名前を付けて保存
         standIns.AnswerFileDialog(QString());                   // 鍵を保存する
-        CCipherDlg dlg;
+        CCipherDlg dlg(standIns.services());
         RunMainWindow(dlg, [&] {
             Drive([&] {
                 MenuAction(dlg, ID_FILE_OPEN)->trigger();
@@ -350,7 +350,7 @@ private slots:
         guitest::StandIns standIns;
         standIns.AnswerFileDialog(path);
         standIns.AnswerFileDialog(QStringLiteral("new.txt"));
-        CCipherDlg dlg;
+        CCipherDlg dlg(standIns.services());
         QStringList popups;
         RunMainWindow(dlg, [&] {
             QPlainTextEdit* left = Pane(dlg, IDC_EDIT_LEFT);
@@ -420,7 +420,7 @@ private slots:
         guitest::StandIns standIns;
         if (answer != 0) standIns.AnswerQuestions(answer);
         standIns.AnswerFileDialog(typed, filterIndex);
-        CCipherDlg dlg;
+        CCipherDlg dlg(standIns.services());
         QStringList popups;
         RunMainWindow(dlg, [&] {
             QPlainTextEdit* pane = Pane(dlg, IDC_EDIT_LEFT);
@@ -474,7 +474,7 @@ private slots:
         const guitest::HomeFolder home(m_folder->path());
         guitest::StandIns standIns;
         standIns.AnswerFileDialog(m_folder->file(target));
-        CCipherDlg dlg;
+        CCipherDlg dlg(standIns.services());
         QStringList popups;
         RunMainWindow(dlg, [&] {
             QPlainTextEdit* pane = Pane(dlg, IDC_EDIT_LEFT);
@@ -504,7 +504,7 @@ private slots:
         guitest::StandIns standIns;
         standIns.AnswerFileDialog(plain);
         standIns.AnswerFileDialog(cipher, 1);
-        CCipherDlg dlg;
+        CCipherDlg dlg(standIns.services());
         RunMainWindow(dlg, [&] {
             Pane(dlg, IDC_EDIT_LEFT)->setFocus();
             Drive([&] { MenuAction(dlg, ID_FILE_OPEN)->trigger(); });

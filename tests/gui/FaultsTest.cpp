@@ -27,7 +27,6 @@
 #include "GuiTestSupport.h"
 #include "app/CipherApp.h"
 #include "app/CipherDlg.h"
-#include "app/PaneText.h"
 #include "core/RandomSource.h"
 #include "platform/Resources.h"
 
@@ -136,10 +135,7 @@ private slots:
         m_startKey = guitest::NewKeyBytes();
         QVERIFY(guitest::WriteFile(codeTbl(), m_startKey));
     }
-    void cleanup() {
-        SetPaneConverterForTesting(nullptr);
-        m_folder.reset();
-    }
+    void cleanup() { m_folder.reset(); }
 
     // A command that fails is reported; the program runs on with its panes, and everything but
     // what the message says, as they were.
@@ -170,7 +166,10 @@ private slots:
         std::unique_ptr<FileSizeLimit> limit;
         guitest::StandIns standIns;
         standIns.AnswerFileDialog(QStringLiteral("saved.tbl"));
-        CCipherDlg dlg;
+        WindowServices services = standIns.services();
+        if (fault == QLatin1String("random")) services.random = &failingRandom;
+        if (fault == QLatin1String("codec")) services.convert = FailingCodec;
+        CCipherDlg dlg(services);
         QStringList seen;
         QString left;
         QString right;
@@ -178,8 +177,6 @@ private slots:
         RunMainWindow(dlg, [&] {
             guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), kLeft);
             guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), kRight);
-            if (fault == QLatin1String("random")) dlg.SetRandomSourceForTesting(&failingRandom);
-            if (fault == QLatin1String("codec")) SetPaneConverterForTesting(FailingCodec);
             if (fault == QLatin1String("fsize")) limit = std::make_unique<FileSizeLimit>(100);
             seen = Drive([&] {
                 if (QAction* action = MenuAction(dlg, command)) {
@@ -228,8 +225,9 @@ private slots:
         QFETCH(bool, fails);
         QFETCH(bool, busy);
         g_cursorDuringConversion.reset();
-        SetPaneConverterForTesting(fails ? RecordingFailingCodec : RecordingCodec);
-        CCipherDlg dlg;
+        WindowServices services;
+        services.convert = fails ? RecordingFailingCodec : RecordingCodec;
+        CCipherDlg dlg(services);
         bool cursorAfter = true;
         QStringList seen;
         RunMainWindow(dlg, [&] {
@@ -342,7 +340,7 @@ private slots:
 
         guitest::StandIns standIns;
         standIns.AnswerFileDialog(name);
-        CCipherDlg dlg;
+        CCipherDlg dlg(standIns.services());
         QStringList seen;
         bool hasKey = false;
         QByteArray key;
@@ -446,9 +444,8 @@ private slots:
         QFETCH(int, pane);
         QFETCH(QString, prepare);
         QFETCH(bool, standIns);
-        std::unique_ptr<guitest::StandIns> answers;
-        if (standIns) answers = std::make_unique<guitest::StandIns>();
-        CCipherDlg dlg;
+        guitest::StandIns answers;
+        CCipherDlg dlg(standIns ? answers.services() : WindowServices());
         QStringList seen;
         int focusAfter = -1;
         FocusLosses losses;

@@ -70,9 +70,9 @@ class FilesAndKeyInfoTest : public QObject {
 
     // A main window with text in both panes; focus: the pane to focus, 0 for neither.
     PaneState RunFileCommand(int focus, const std::function<void(CCipherDlg&)>& action,
-                             bool undo = false) {
+                             bool undo = false, const WindowServices& services = {}) {
         PaneState state;
-        CCipherDlg dlg;
+        CCipherDlg dlg(services);
         RunMainWindow(dlg, [&] {
             Pane(dlg, IDC_EDIT_LEFT)->setPlainText(kLeft);
             Pane(dlg, IDC_EDIT_RIGHT)->setPlainText(kRight);
@@ -151,7 +151,8 @@ private slots:
             guitest::StandIns standIns;
             standIns.AnswerFileDialog(QStringLiteral("memo.txt"));
             const PaneState state = RunFileCommand(
-                focus, [](CCipherDlg& dlg) { MenuAction(dlg, ID_FILE_OPEN)->trigger(); }, undo);
+                focus, [](CCipherDlg& dlg) { MenuAction(dlg, ID_FILE_OPEN)->trigger(); }, undo,
+                standIns.services());
             QCOMPARE(state.popups.value(0), QStringLiteral("file open"));
             QCOMPARE(standIns.fileDialogs().size(), size_t(1));
             QVERIFY(standIns.fileDialogs()[0].open);
@@ -204,10 +205,13 @@ private slots:
         guitest::StandIns standIns;
         standIns.AnswerFileDialog(QStringLiteral("in.txt"));
         standIns.AnswerFileDialog(QStringLiteral("out.txt"), filterIndex);
-        const PaneState state = RunFileCommand(IDC_EDIT_RIGHT, [](CCipherDlg& dlg) {
-            MenuAction(dlg, ID_FILE_OPEN)->trigger();
-            MenuAction(dlg, ID_FILE_SAVE_AS)->trigger();
-        });
+        const PaneState state = RunFileCommand(
+            IDC_EDIT_RIGHT,
+            [](CCipherDlg& dlg) {
+                MenuAction(dlg, ID_FILE_OPEN)->trigger();
+                MenuAction(dlg, ID_FILE_SAVE_AS)->trigger();
+            },
+            false, standIns.services());
         QCOMPARE(state.popups, (QStringList{"file open", "file save"}));
         QCOMPARE(guitest::ReadFile(inFolder(QStringLiteral("out.txt"))), bytes);
     }
@@ -247,10 +251,13 @@ private slots:
         guitest::StandIns standIns;
         standIns.AnswerFileDialog(QStringLiteral("out.txt"), filterIndex);
         const int source = focus == 0 ? IDC_EDIT_LEFT : focus;
-        const PaneState state = RunFileCommand(focus, [&](CCipherDlg& dlg) {
-            Pane(dlg, source)->setPlainText(text);
-            MenuAction(dlg, ID_FILE_SAVE_AS)->trigger();
-        });
+        const PaneState state = RunFileCommand(
+            focus,
+            [&](CCipherDlg& dlg) {
+                Pane(dlg, source)->setPlainText(text);
+                MenuAction(dlg, ID_FILE_SAVE_AS)->trigger();
+            },
+            false, standIns.services());
         QCOMPARE(standIns.fileDialogs().size(), size_t(1));
         const platform::FileDialogRequest& request = standIns.fileDialogs()[0];
         QVERIFY(!request.open && request.confirmOverwrite);
@@ -356,7 +363,7 @@ private slots:
         standIns.AnswerFileDialog(randomFile);
         standIns.AnswerFileDialog(QStringLiteral("saved.tbl"));
         std::vector<Shown> shown;
-        CCipherDlg dlg;
+        CCipherDlg dlg(standIns.services());
         RunMainWindow(dlg, [&] {
             shown.push_back(info(dlg));  // no CODE.TBL: no key
             Drive([&] { MenuAction(dlg, ID_KEY_LOAD)->trigger(); });

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "app/CipherDlg.h"
-#include "codec/TextCodec.h"
 #include "core/ConvertText.h"
 #include "keyfile/KeyFile.h"
 #include "platform/Dialog.h"
@@ -109,33 +108,38 @@ QString Describe(QWidget* window) {
         .arg(window->metaObject()->className(), window->objectName());
 }
 
-StandIns::StandIns() {
-    m_files.onRequest = [](const platform::FileDialogRequest& request) {
-        Note(DescribeFileDialog(request.open));
-    };
-    m_messages.onRecord = [](const platform::MessageBoxRecord& record) {
-        Note(DescribeMessage(record.icon, record.text));
-    };
+WindowServices StandIns::services() {
+    WindowServices services;
+    services.messageBoxes = this;
+    services.fileDialogs = this;
+    return services;
 }
 
 void StandIns::AnswerFileDialog(const QString& name, UINT filterIndex) {
     if (name.isEmpty()) {
-        m_files.SetNextCancel();
+        m_answers.emplace_back(std::nullopt);
     } else {
-        m_files.SetNextFileName(name, filterIndex);
+        m_answers.emplace_back(Choice{name, filterIndex});
     }
 }
 
 void StandIns::AnswerQuestions(int answer) {
-    m_messages.SetAnswer(answer);
+    m_answer = answer;
 }
 
-const std::vector<platform::FileDialogRequest>& StandIns::fileDialogs() const {
-    return m_files.requests();
+int StandIns::Show(const QString& text, UINT type) {
+    m_messages.push_back({text, platform::MessageBoxIcon(type)});
+    Note(DescribeMessage(m_messages.back().icon, text));
+    return m_answer;
 }
 
-const std::vector<platform::MessageBoxRecord>& StandIns::messages() const {
-    return m_messages.records();
+std::optional<StandIns::Choice> StandIns::Answer(const platform::FileDialogRequest& request) {
+    m_requests.push_back(request);
+    Note(DescribeFileDialog(request.open));
+    if (m_answers.empty()) return std::nullopt;
+    const std::optional<Choice> answer = m_answers.front();
+    m_answers.pop_front();
+    return answer;
 }
 
 void CloseWindow(QWidget* window) {
@@ -148,10 +152,15 @@ void CloseWindow(QWidget* window) {
 
 namespace {
 
-// Ends as soon as the window is active; the bound only ends a wait for a window that never is.
+// Ends as soon as the window is active or gone (a picture closes itself); the bound only ends
+// the wait for a window that never becomes active.
 void WaitUntilActive(QWidget* window) {
-    if (!QTest::qWaitForWindowActive(window, 30000) && window)
-        qWarning("window not active: %s", qPrintable(Describe(window)));
+    QPointer<QWidget> target(window);
+    const auto settled = [&] {
+        return !target || !target->isVisible() || target->isActiveWindow();
+    };
+    if (!QTest::qWaitFor(settled, 30000))
+        qWarning("window not active: %s", qPrintable(Describe(target)));
 }
 
 bool IsCandidate(QWidget* widget) {

@@ -5,8 +5,12 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <deque>
 #include <functional>
+#include <optional>
+#include <vector>
 
+#include "app/WindowServices.h"
 #include "core/CodeTable.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -62,14 +66,24 @@ private:
 //   "help"  the help window
 QString Describe(QWidget* window);
 
-// Answers the program's file dialogs and message boxes without showing them, for as long as it
-// lives. What they were asked shows in Drive's list as the real windows would ("file open",
-// "message(critical): ..."), in the order it happened.
-class StandIns {
+// What a message box that a stand-in answered said.
+struct MessageBoxRecord {
+    QString text;
+    QMessageBox::Icon icon;
+};
+
+// Answers the program's file dialogs and message boxes without showing them, for a window
+// made with its services(). What they were asked shows in Drive's list as the real windows
+// would ("file open", "message(critical): ..."), in the order it happened. A folder a file is
+// chosen in is remembered, as a new run of the program remembers it, until the object ends.
+class StandIns final : public platform::MessageBoxes, public platform::FileDialogs {
 public:
-    StandIns();
+    StandIns() = default;
     StandIns(const StandIns&) = delete;
     StandIns& operator=(const StandIns&) = delete;
+
+    // The program's own services, with these answering the message boxes and file dialogs.
+    WindowServices services();
 
     // The next file dialog returns name, taken in the folder it opens in (a relative name) or
     // as it is (an absolute one); an empty name cancels it. A dialog with no answer cancels.
@@ -77,12 +91,17 @@ public:
     void AnswerFileDialog(const QString& name, UINT filterIndex = 0);
     // What a message box that asks answers from now on: IDYES or IDNO (the others ignore it).
     void AnswerQuestions(int answer);
-    const std::vector<platform::FileDialogRequest>& fileDialogs() const;
-    const std::vector<platform::MessageBoxRecord>& messages() const;
+    const std::vector<platform::FileDialogRequest>& fileDialogs() const { return m_requests; }
+    const std::vector<MessageBoxRecord>& messages() const { return m_messages; }
+
+    int Show(const QString& text, UINT type) override;
+    std::optional<Choice> Answer(const platform::FileDialogRequest& request) override;
 
 private:
-    platform::FileDialogStandIn m_files;
-    platform::MessageBoxRecorder m_messages;
+    std::deque<std::optional<Choice>> m_answers;
+    std::vector<platform::FileDialogRequest> m_requests;
+    std::vector<MessageBoxRecord> m_messages;
+    int m_answer = IDOK;
 };
 
 // Ends a window as a user would: Escape on a dialog or message box, the close box on help.

@@ -1,5 +1,5 @@
 // The Key menu, each command with what it shows. File dialogs and message boxes are answered
-// through the platform's stand-ins; one test drives Qt's own file dialog end to end.
+// by stand-ins in the window's services; one test drives Qt's own file dialog end to end.
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -43,9 +43,10 @@ struct Outcome {
 // Runs a new main window, puts text in both panes, runs prepare, chooses Key menu item id and hands
 // every window that comes up to handler.
 Outcome RunKeyCommand(
-    int id, const guitest::Handler& handler, const std::function<void()>& prepare = [] {}) {
+    int id, const guitest::Handler& handler, const std::function<void()>& prepare = [] {},
+    const WindowServices& services = {}) {
     Outcome out;
-    CCipherDlg dlg;
+    CCipherDlg dlg(services);
     RunMainWindow(dlg, [&] {
         guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), kLeft);
         guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), kRight);
@@ -209,15 +210,19 @@ private slots:
         QFETCH(QString, says);
         guitest::StandIns standIns;
         bool prepared = false;
-        const Outcome out = RunKeyCommand(ID_KEY_NEW, guitest::CloseWindow, [&] {
-            // Once the window has read its key.
-            if (obstacle == QLatin1String("folder")) {
-                prepared = QFile::remove(codeTbl()) &&
-                           QDir(m_folder->path()).mkdir(QStringLiteral("CODE.TBL"));
-            } else {
-                prepared = QFile::setPermissions(codeTbl(), QFile::ReadOwner | QFile::ReadGroup);
-            }
-        });
+        const Outcome out = RunKeyCommand(
+            ID_KEY_NEW, guitest::CloseWindow,
+            [&] {
+                // Once the window has read its key.
+                if (obstacle == QLatin1String("folder")) {
+                    prepared = QFile::remove(codeTbl()) &&
+                               QDir(m_folder->path()).mkdir(QStringLiteral("CODE.TBL"));
+                } else {
+                    prepared =
+                        QFile::setPermissions(codeTbl(), QFile::ReadOwner | QFile::ReadGroup);
+                }
+            },
+            standIns.services());
         QVERIFY(prepared);
         QCOMPARE(out.popups.size(), 2);
         QCOMPARE(out.popups[0], QStringLiteral("picture 145"));
@@ -289,7 +294,8 @@ private slots:
         if (!content.isNull()) QVERIFY(guitest::WriteFile(m_folder->file(typed), content));
         guitest::StandIns standIns;
         standIns.AnswerFileDialog(typed);
-        const Outcome out = RunKeyCommand(ID_KEY_LOAD, guitest::CloseWindow);
+        const Outcome out = RunKeyCommand(
+            ID_KEY_LOAD, guitest::CloseWindow, [] {}, standIns.services());
         verifyProposal(standIns, true);
         QCOMPARE(out.popups.value(0), QStringLiteral("file open"));
         if (says.isEmpty()) {
@@ -342,7 +348,8 @@ private slots:
         }
         guitest::StandIns standIns;
         standIns.AnswerFileDialog(typed);
-        const Outcome out = RunKeyCommand(ID_KEY_SAVE, guitest::CloseWindow);
+        const Outcome out = RunKeyCommand(
+            ID_KEY_SAVE, guitest::CloseWindow, [] {}, standIns.services());
         verifyProposal(standIns, false);
         const QStringList expected{"file save"};
         QCOMPARE(out.popups.mid(0, expected.size()), expected);
@@ -450,12 +457,16 @@ private slots:
         standIns.AnswerFileDialog(QString());                           // cancel
         standIns.AnswerFileDialog(QStringLiteral("away.tbl"));          // load, typed
         standIns.AnswerFileDialog(QString());                           // after removal
-        RunKeyCommand(ID_KEY_SAVE, guitest::CloseWindow);
-        RunKeyCommand(ID_KEY_LOAD, guitest::CloseWindow);
-        const Outcome loaded = RunKeyCommand(ID_KEY_LOAD, guitest::CloseWindow);
+        RunKeyCommand(
+            ID_KEY_SAVE, guitest::CloseWindow, [] {}, standIns.services());
+        RunKeyCommand(
+            ID_KEY_LOAD, guitest::CloseWindow, [] {}, standIns.services());
+        const Outcome loaded = RunKeyCommand(
+            ID_KEY_LOAD, guitest::CloseWindow, [] {}, standIns.services());
         QCOMPARE(loaded.key, m_startKey);
         elsewhere.reset();
-        RunKeyCommand(ID_KEY_SAVE, guitest::CloseWindow);
+        RunKeyCommand(
+            ID_KEY_SAVE, guitest::CloseWindow, [] {}, standIns.services());
         QStringList folders;
         for (const auto& request : standIns.fileDialogs()) folders << request.folder;
         QCOMPARE(folders, (QStringList{QDir::currentPath(), keys, keys, QDir::currentPath()}));
@@ -468,13 +479,15 @@ private slots:
         guitest::StandIns standIns;
         standIns.AnswerFileDialog(QStringLiteral("nokey.tbl"));
         standIns.AnswerFileDialog(QStringLiteral("nokey.tbl"));
-        const Outcome saved = RunKeyCommand(ID_KEY_SAVE, guitest::CloseWindow);
+        const Outcome saved = RunKeyCommand(
+            ID_KEY_SAVE, guitest::CloseWindow, [] {}, standIns.services());
         QCOMPARE(saved.popups, QStringList{"file save"});
         QVERIFY(!saved.hasKey);
         QCOMPARE(guitest::ReadFile(inFolder(QStringLiteral("nokey.tbl"))), QByteArray(1208, '\0'));
 
         QVERIFY(guitest::WriteFile(codeTbl(), m_startKey));
-        const Outcome loaded = RunKeyCommand(ID_KEY_LOAD, guitest::CloseWindow);
+        const Outcome loaded = RunKeyCommand(
+            ID_KEY_LOAD, guitest::CloseWindow, [] {}, standIns.services());
         QCOMPARE(loaded.popups, QStringList{"file open"});
         QVERIFY(!loaded.hasKey);
         verifyPanesUntouched(loaded);
@@ -490,7 +503,7 @@ private slots:
         guitest::StandIns standIns;
         standIns.AnswerFileDialog(away);
         standIns.AnswerFileDialog(away);
-        CCipherDlg dlg;
+        CCipherDlg dlg(standIns.services());
         QStringList popups;
         QByteArray keyAfterLoad;
         QByteArray newKey;

@@ -172,7 +172,7 @@ private slots:
     // Refused in words, the dialog stays up for another try, and a cancel changes nothing.
     void emptyAndDifferingPhrasesAreRefused() {
         guitest::StandIns standIns;
-        CCipherDlg dlg;
+        CCipherDlg dlg(standIns.services());
         QStringList popups;
         QString againAfterMismatch = QStringLiteral("<not seen>");
         bool stayedUp = false;

@@ -440,7 +440,7 @@ private slots:
         guitest::WorkingFolder folder;
         QVERIFY(folder.isValid());
         guitest::StandIns standIns;
-        CCipherDlg dlg;
+        CCipherDlg dlg(standIns.services());
         Ranges withoutKey;
         Ranges withKey;
         QString shown;
