@@ -187,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(units.data(), data, units.size() * 2);
     const std::u16string expected16 = reference::Utf16FromUtf8(
         fuzz::CipherThroughCodec(converter, reference::Utf8FromUtf16(units)));
-    for (const ConvertKernel kernel : SupportedConvertKernels()) {
+    for (const ConvertKernel kernel : fuzz::Kernels()) {
         Converters& each = ConvertersFor(key, direction, kernel);
         FUZZ_CHECK((Whole<std::uint8_t, std::string>(each.utf8, input) == expected8));
         FUZZ_CHECK((Whole<char16_t, std::u16string>(each.utf16, units) == expected16));

@@ -17,8 +17,8 @@
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
 #include "core/RandomSource.h"
-#include "tests/support/CodecSteps.h"
 #include "tests/support/CodePageOracle.h"
+#include "tests/support/CodecSteps.h"
 #include "tests/support/ReferencePipeline.h"
 
 namespace kakuren::fuzz {
@@ -87,6 +87,12 @@ struct GeneratedKey {
     std::unique_ptr<TextConverter> toCipher;
     std::unique_ptr<TextConverter> toPlain;
 };
+
+// The kernels that this processor runs, asked once.
+inline const std::vector<ConvertKernel>& Kernels() {
+    static const auto* const kernels = new std::vector<ConvertKernel>(SupportedConvertKernels());
+    return *kernels;
+}
 
 // One of a few generated keys made once per process, for the targets whose subject does not
 // depend on the key. Never freed, so that the leak checker finds them still reachable.

@@ -82,7 +82,7 @@ struct PooledKey {
     CCodeTable table;
     std::unique_ptr<TextConverter> toCipher;  // with the kernel chosen at run time
     std::unique_ptr<TextConverter> toPlain;
-    // By direction (ToCipher, ToPlain), then as SupportedConvertKernels lists the kernels.
+    // By direction (ToCipher, ToPlain), then as fuzz::Kernels lists the kernels.
     std::vector<std::unique_ptr<TextConverter>> byKernel[2];
 };
 
@@ -111,7 +111,7 @@ const PooledKey& KeyFromPool(std::size_t slot) {
     }
     key->toCipher = std::make_unique<TextConverter>(key->table, ConvertDirection::ToCipher);
     key->toPlain = std::make_unique<TextConverter>(key->table, ConvertDirection::ToPlain);
-    for (const ConvertKernel kernel : SupportedConvertKernels()) {
+    for (const ConvertKernel kernel : fuzz::Kernels()) {
         key->byKernel[0].push_back(
             std::make_unique<TextConverter>(key->table, ConvertDirection::ToCipher, kernel));
         key->byKernel[1].push_back(
@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                plain);
 
     const std::vector<std::size_t> pieces = fuzz::PieceSizes(random, size, 1 + random.Below(200));
-    const std::vector<ConvertKernel> kernels = SupportedConvertKernels();
+    const std::vector<ConvertKernel>& kernels = fuzz::Kernels();
     for (const auto& converters : key.byKernel) {
         const TextConverter* portable = nullptr;
         for (std::size_t k = 0; k < kernels.size(); ++k)

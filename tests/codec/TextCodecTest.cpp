@@ -14,8 +14,8 @@
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
 #include "keyfile/KeyFile.h"
-#include "tests/support/CodecSteps.h"
 #include "tests/support/CodePageOracle.h"
+#include "tests/support/CodecSteps.h"
 #include "tests/support/ReferencePipeline.h"
 #include "tests/support/TestSupport.h"
 
