@@ -37,6 +37,7 @@ CCipherDlg::CCipherDlg(const WindowServices& services, CDialog* owner)
       m_hIcon(platform::LoadIcon(IDR_MAINFRAME)),
       m_hIconRight(platform::LoadIcon(IDI_RIGHT)),
       m_hIconLeft(platform::LoadIcon(IDI_LEFT)) {
+    kakuren::UseTemporaryFiles(services.temporaryFiles);
     // Message map
     OnCommand(ID_KEY_NEW, &CCipherDlg::OnKeyNew);
     OnCommand(ID_KEY_FROM_PHRASE, &CCipherDlg::OnKeyFromPhrase);

@@ -31,7 +31,7 @@ CommandResult KeyStore::LoadDefault() {
 
 CommandResult KeyStore::Load(const std::string& path) {
     const kakuren::KeyFileStatus status =
-        kakuren::ReadKeyFile(path, m_key, kakuren::KeyReadMode::RegularFileOnly);
+        kakuren::ReadKeyFile(path, m_key, kakuren::ReadMode::RegularFileOnly);
     if (!status.ok()) return CommandResult::Failed(KeyFileError(status, path));
     m_filePath = path;
     return {};

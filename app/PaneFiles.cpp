@@ -5,7 +5,8 @@
 #include <QStandardPaths>
 
 #include "app/BusyCursor.h"
-#include "keyfile/TextFileIO.h"
+#include "codec/TextFileIO.h"
+#include "keyfile/KeyFile.h"
 #include "platform/FileNames.h"
 #include "platform/PaneEdit.h"
 
@@ -59,8 +60,13 @@ CommandResult PaneFiles::Save(Side side, const QString& text, const std::string&
                               const std::vector<std::string>& keyFiles) {
     // The file dialog of a desktop start opens where CODE.TBL lives; a text saved over it
     // would end the key.
-    const kakuren::TextFileStatus notAKey = kakuren::CheckNotAKey(path, keyFiles);
-    if (!notAKey.ok()) return Failed(notAKey, path);
+    const kakuren::HeldKey held = kakuren::KeyHeldAt(path, keyFiles);
+    if (held != kakuren::HeldKey::None) {
+        kakuren::TextFileStatus holdsKey;
+        holdsKey.code = kakuren::TextFileStatus::Code::HoldsKey;
+        holdsKey.keyInForce = held == kakuren::HeldKey::KeyInForce;
+        return Failed(holdsKey, path);
+    }
     PaneForm& form = Form(side);
     const BusyCursor busy(text.size() > kBusyCharacters);
     const kakuren::EncodedTextFile bytes =

@@ -4,15 +4,12 @@
 
 #include "app/PaneText.h"
 #include "core/RandomSource.h"
+#include "fileio/AtomicFile.h"
 
 namespace platform {
 class FileDialogs;
 class MessageBoxes;
 }  // namespace platform
-
-// How the safe writer makes its temporary files: unnamed where the file system has them, or
-// always named, as on file systems without.
-enum class TemporaryFiles { Unnamed, Named };
 
 struct WindowServices {
     // Where new keys draw from; null: the system's random source.
@@ -25,7 +22,6 @@ struct WindowServices {
     platform::FileDialogs* fileDialogs = nullptr;
     // The cipher pane's marks of what stays readable; off only to measure what they cost.
     bool markPassThrough = true;
-    // Not handed to the writer yet: until it takes it, KAKUREN_NO_O_TMPFILE in the environment
-    // makes its temporary files named.
-    TemporaryFiles temporaryFiles = TemporaryFiles::Unnamed;
+    // How the safe writer makes its temporary files while the window lives.
+    kakuren::TemporaryFiles temporaryFiles = kakuren::TemporaryFiles::Unnamed;
 };

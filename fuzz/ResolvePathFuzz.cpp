@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "FuzzSupport.h"
-#include "keyfile/ResolvePath.h"
+#include "fileio/ResolvePath.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "app/KeyStore.h"
 #include "keyfile/KeyFile.h"
 #include "platform/FileNames.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -19,24 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using kakuren::CCodeTable;
 using kakuren::test::ReadAll;
+using kakuren::test::TempFolder;
 using kakuren::test::WriteAll;
-
-// A fresh folder for one test, removed with everything in it.
-class Folder {
-public:
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "kakuren-app-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-        m_path = pattern;
-    }
-    ~Folder() { fs::remove_all(m_path); }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    fs::path m_path;
-};
 
 std::string BytesOf(const CCodeTable& table) {
     const kakuren::KeyBytes bytes = kakuren::EncodeKey(table);
@@ -57,8 +42,20 @@ const QString kStoredNowhere = QStringLiteral("まだどこにも保存されて
 
 class KeyStoreTest : public ::testing::Test {
 protected:
-    Folder folder;
+    TempFolder folder;
     const std::string codeTbl = folder.file("CODE.TBL");
+};
+
+// CODE.TBL holds the key start when each test begins.
+class KeyStoreWithKeyTest : public KeyStoreTest {
+protected:
+    void SetUp() override {
+        kakuren::test::Mt15Source random(9);
+        start.GenerateKey(random);
+        ASSERT_TRUE(kakuren::WriteKeyFile(codeTbl, start).ok());
+    }
+
+    CCodeTable start;
 };
 
 TEST_F(KeyStoreTest, NoKeyFileAtStartIsNothingToReport) {
@@ -96,11 +93,7 @@ TEST_F(KeyStoreTest, ASavedKeyLoadsAgain) {
 
 // A file that is no key file, or no file at all, is refused in words that name it; the key in
 // force and the file it came from stay.
-TEST_F(KeyStoreTest, AFileThatWillNotDoLeavesTheKeyInForce) {
-    kakuren::test::Mt15Source random(9);
-    CCodeTable start;
-    start.GenerateKey(random);
-    ASSERT_TRUE(kakuren::WriteKeyFile(codeTbl, start).ok());
+TEST_F(KeyStoreWithKeyTest, AFileThatWillNotDoLeavesTheKeyInForce) {
     const std::string shortFile = folder.file("short.tbl");
     WriteAll(shortFile, std::string(100, 'x'));
     const std::string pipe = folder.file("pipe.tbl");
@@ -121,11 +114,7 @@ TEST_F(KeyStoreTest, AFileThatWillNotDoLeavesTheKeyInForce) {
     }
 }
 
-TEST_F(KeyStoreTest, AFailingRandomSourceLeavesTheKeyInForce) {
-    kakuren::test::Mt15Source random(4);
-    CCodeTable start;
-    start.GenerateKey(random);
-    ASSERT_TRUE(kakuren::WriteKeyFile(codeTbl, start).ok());
+TEST_F(KeyStoreWithKeyTest, AFailingRandomSourceLeavesTheKeyInForce) {
     FailingRandom failing;
     KeyStore store(codeTbl, &failing);
     ASSERT_TRUE(store.LoadDefault().done);
@@ -136,11 +125,8 @@ TEST_F(KeyStoreTest, AFailingRandomSourceLeavesTheKeyInForce) {
 }
 
 // A new key stored as CODE.TBL keeps the one it replaces as CODE.TBL.bak, private.
-TEST_F(KeyStoreTest, StoringANewKeyKeepsThePreviousOne) {
+TEST_F(KeyStoreWithKeyTest, StoringANewKeyKeepsThePreviousOne) {
     kakuren::test::Mt15Source random(5);
-    CCodeTable start;
-    start.GenerateKey(random);
-    ASSERT_TRUE(kakuren::WriteKeyFile(codeTbl, start).ok());
     KeyStore store(codeTbl, &random);
     ASSERT_TRUE(store.LoadDefault().done);
     CCodeTable fresh;

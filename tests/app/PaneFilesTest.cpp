@@ -12,6 +12,7 @@
 #include "keyfile/KeyFile.h"
 #include "platform/FileNames.h"
 #include "platform/PaneEdit.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -21,24 +22,8 @@ using Enc = kakuren::TextFileEncoding;
 using Side = PaneFiles::Side;
 using kakuren::test::Hex;
 using kakuren::test::ReadAll;
+using kakuren::test::TempFolder;
 using kakuren::test::WriteAll;
-
-class Folder {
-public:
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "kakuren-app-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-        m_path = pattern;
-    }
-    ~Folder() { fs::remove_all(m_path); }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    const fs::path& path() const { return m_path; }
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    fs::path m_path;
-};
 
 // An environment variable set for as long as the object lives.
 class Environment {
@@ -86,7 +71,7 @@ TEST(PaneFiles, EachPaneSavesItsTextInTheFormItCameIn) {
         {"Shift_JIS, CR LF, the IBM row", "\x82\xa0\xed\x40\r\n\x8a\xbf\r\n", Enc::Cp932},
         {"UTF-16 LE", std::string("\xff\xfe\x42\x30\r\0\n\0", 8), Enc::Utf16Le},
     };
-    Folder folder;
+    TempFolder folder;
     for (const auto& left : cases) {
         for (const auto& right : cases) {
             SCOPED_TRACE(std::string(left.name) + " | " + right.name);
@@ -123,7 +108,7 @@ TEST(PaneFiles, EachPaneSavesItsTextInTheFormItCameIn) {
 // What cannot be opened is refused in words that name the file; the pane is not shown anything
 // and keeps the file it had.
 TEST(PaneFiles, AFileThatCannotBeOpenedLeavesThePaneAsItWas) {
-    Folder folder;
+    TempFolder folder;
     const std::string good = folder.file("good.txt");
     WriteAll(good, "\x82\xa0\r\n");
     const std::string withNul = folder.file("nul.txt");
@@ -160,7 +145,7 @@ TEST(PaneFiles, AFileThatCannotBeOpenedLeavesThePaneAsItWas) {
 
 // One pane holds one text: of the files dropped, the first; none is nothing to do or to say.
 TEST(PaneFiles, ADropOpensTheFirstFile) {
-    Folder folder;
+    TempFolder folder;
     WriteAll(folder.file("a.txt"), "first");
     WriteAll(folder.file("b.txt"), "second");
     PaneFiles files;
@@ -179,7 +164,7 @@ TEST(PaneFiles, ADropOpensTheFirstFile) {
 // A save is refused, the file left as it was and the pane's file kept, over a key (the key in
 // force's file or any that reads as a key) and when Shift_JIS cannot carry the text.
 TEST(PaneFiles, ASaveThatWouldLoseSomethingIsRefused) {
-    Folder folder;
+    TempFolder folder;
     kakuren::CCodeTable key;
     key.GenerateKey();
     const std::string keyInForce = folder.file("CODE.TBL");
@@ -233,7 +218,7 @@ TEST(PaneFiles, TheSaveDialogsTypesOfFile) {
         {std::string("\xfe\xff\x30\x42", 4), Enc::Utf16Be, PaneFiles::kAll, Enc::Utf8,
          Enc::Utf16Be},
     };
-    Folder folder;
+    TempFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(Hex(c.bytes));
         WriteAll(folder.file("in.txt"), c.bytes);
@@ -253,7 +238,7 @@ TEST(PaneFiles, TheSaveDialogsTypesOfFile) {
 // The text dialogs open in the user's documents, then where a text file was last chosen, until
 // that folder goes.
 TEST(PaneFiles, WhereTheTextDialogsOpen) {
-    Folder home;
+    TempFolder home;
     const Environment homeVariable("HOME", home.path().string());
     const Environment config("XDG_CONFIG_HOME", home.file("config"));
     const auto folderOf = [](const std::string& path) { return QString::fromStdString(path); };

@@ -1,5 +1,7 @@
 #include "GuiTestSupport.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -51,6 +53,30 @@ HomeFolder::HomeFolder(const QString& path) : m_previous(qgetenv("HOME")) {
 
 HomeFolder::~HomeFolder() {
     qputenv("HOME", m_previous);
+}
+
+void FolderTest::init() {
+    m_folder = std::make_unique<WorkingFolder>();
+    QVERIFY(m_folder->isValid());
+    m_startKey.clear();
+    if (m_key == Key::Fresh) {
+        m_startKey = NewKeyBytes();
+        QVERIFY(WriteFile(codeTbl(), m_startKey));
+    }
+}
+
+void FolderTest::cleanup() {
+    m_folder.reset();
+}
+
+int ModeOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return -1;
+    return int(info.st_mode & 07777);
+}
+
+int ModeOf(const QString& path) {
+    return ModeOf(QFile::encodeName(path).toStdString());
 }
 
 namespace {
@@ -257,6 +283,32 @@ int RunMainWindow(CCipherDlg& dlg, const std::function<void()>& body) {
     return result;
 }
 
+Outcome RunCommand(int id, const QString& left, const QString& right, const Handler& handler,
+                   const std::function<void()>& prepare, const WindowServices& services) {
+    Outcome out;
+    CCipherDlg dlg(services);
+    RunMainWindow(dlg, [&] {
+        TypeIntoPanes(dlg, left, right);
+        if (prepare) prepare();
+        out.popups = Drive(
+            [&] {
+                if (QAction* action = MenuAction(dlg, id)) {
+                    action->trigger();
+                } else {
+                    QTest::mouseClick(Button(dlg, id), Qt::LeftButton);
+                }
+            },
+            handler);
+        out.left = Pane(dlg, IDC_EDIT_LEFT)->toPlainText();
+        out.right = Pane(dlg, IDC_EDIT_RIGHT)->toPlainText();
+        out.key = KeyBytesOf(dlg.codeTable());
+        out.hasKey = dlg.codeTable().HasKey();
+        out.defaultKeyPath = QFile::decodeName(QByteArray::fromStdString(dlg.defaultKeyPath()));
+    });
+    out.enabled = dlg.isEnabled();
+    return out;
+}
+
 QPlainTextEdit* Pane(const CDialog& dlg, int id) {
     return qobject_cast<QPlainTextEdit*>(dlg.GetDlgItem(id));
 }
@@ -297,6 +349,11 @@ void TypeText(QWidget* widget, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, character);
         QApplication::sendEvent(widget, &release);
     }
+}
+
+void TypeIntoPanes(const CDialog& dlg, const QString& left, const QString& right) {
+    TypeText(Pane(dlg, IDC_EDIT_LEFT), left);
+    TypeText(Pane(dlg, IDC_EDIT_RIGHT), right);
 }
 
 void SelectInPane(QPlainTextEdit* pane, int from, int count) {

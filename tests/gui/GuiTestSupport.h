@@ -2,12 +2,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/WindowServices.h"
@@ -55,6 +58,32 @@ public:
 
 private:
     QByteArray m_previous;
+};
+
+// The base of a test class whose every test starts in a fresh working folder, where the window
+// looks for CODE.TBL. With Key::Fresh, CODE.TBL there holds a new key when each test starts.
+// A class with more to prepare calls init and cleanup from its own.
+class FolderTest : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Key { None, Fresh };
+    explicit FolderTest(Key key = Key::None) : m_key(key) {}
+
+protected:
+    const WorkingFolder& workingFolder() const { return *m_folder; }
+    QString codeTbl() const { return m_folder->file(QStringLiteral("CODE.TBL")); }
+    // What CODE.TBL held when the test started; empty without Key::Fresh.
+    const QByteArray& startKey() const { return m_startKey; }
+
+protected slots:
+    void init();
+    void cleanup();
+
+private:
+    Key m_key;
+    std::unique_ptr<WorkingFolder> m_folder;
+    QByteArray m_startKey;
 };
 
 // A short name for a window, for lists a test can compare:
@@ -121,6 +150,24 @@ QStringList Drive(const std::function<void()>& trigger, const Handler& handler =
 // modal result.
 int RunMainWindow(CCipherDlg& dlg, const std::function<void()>& body);
 
+// What a command left behind in the main window.
+struct Outcome {
+    QStringList popups;  // what came up, as Drive lists it
+    QString left;
+    QString right;
+    QByteArray key;  // the table as key file bytes
+    bool hasKey = false;
+    QString defaultKeyPath;
+    bool enabled = false;  // the window's state once its run ended
+};
+
+// Runs a new main window made with services, types left and right into its panes, runs
+// prepare, then sends command id through its menu item, or its button where no menu item
+// sends it, and hands every window that comes up to handler.
+Outcome RunCommand(int id, const QString& left, const QString& right,
+                   const Handler& handler = CloseWindow, const std::function<void()>& prepare = {},
+                   const WindowServices& services = {});
+
 QPlainTextEdit* Pane(const CDialog& dlg, int id);
 QPushButton* Button(const CDialog& dlg, int id);
 // The menu bar's action that sends command id; null when there is none.
@@ -129,6 +176,9 @@ QAction* MenuAction(const CDialog& dlg, int id);
 // Types text into a widget as key presses that carry the characters; "\n" is the Return key,
 // and a character beyond the BMP comes as an input method commit.
 void TypeText(QWidget* widget, const QString& text);
+
+// Types left and right into the main window's two panes, as TypeText does.
+void TypeIntoPanes(const CDialog& dlg, const QString& left, const QString& right);
 
 // Selects characters [from, from + count) of a pane with the keyboard, leaving it focused.
 void SelectInPane(QPlainTextEdit* pane, int from, int count);
@@ -141,6 +191,11 @@ void ChooseFile(QWidget* fileDialog, const QString& name);
 
 QByteArray ReadFile(const QString& path);
 bool WriteFile(const QString& path, const QByteArray& bytes);
+
+// A file's permission bits; -1 when it cannot be read. The std::string names it by the system's
+// bytes, for a path Qt cannot name.
+int ModeOf(const std::string& path);
+int ModeOf(const QString& path);
 
 // A fresh key as the 1,208 bytes of a key file.
 QByteArray NewKeyBytes();
