@@ -18,14 +18,10 @@ std::string Hex(std::uint8_t byte) {
     return text;
 }
 
-}  // namespace
-
-bool ConvertStream(const TextConverter& converter, StreamEncoding encoding, ByteSource& input,
+// Code page 932 bytes go through `converter` as they are, UTF-8 through `utf8` (when not null),
+// the codec's converter around it; the loop is the same.
+bool ConvertChunks(const TextConverter& converter, Utf8Converter* utf8, ByteSource& input,
                    ByteSink& output, std::size_t chunkSize, const Reporter& report) {
-    // Code page 932 bytes go through the converter as they are, UTF-8 through the codec's
-    // converter around it; the loop is the same.
-    std::optional<Utf8Converter> utf8;
-    if (encoding == StreamEncoding::Utf8) utf8.emplace(converter);
     // Room after a chunk for what the chunk before left unconsumed: a lead byte, or the
     // beginning of a UTF-8 character.
     const std::size_t carryRoom = utf8 ? Utf8Converter::kMaxCarry : 1;
@@ -81,6 +77,21 @@ bool ConvertStream(const TextConverter& converter, StreamEncoding encoding, Byte
         std::memmove(source.get(), source.get() + r.consumed, carry);
         if (end) return true;
     }
+}
+
+}  // namespace
+
+bool ConvertStream(const TextConverter& converter, StreamEncoding encoding, ByteSource& input,
+                   ByteSink& output, std::size_t chunkSize, const Reporter& report) {
+    std::optional<Utf8Converter> utf8;
+    if (encoding == StreamEncoding::Utf8) utf8.emplace(converter);
+    return ConvertChunks(converter, utf8 ? &*utf8 : nullptr, input, output, chunkSize, report);
+}
+
+bool ConvertStream(Utf8Converter& utf8, ByteSource& input, ByteSink& output, std::size_t chunkSize,
+                   const Reporter& report) {
+    utf8.Restart();
+    return ConvertChunks(utf8.converter(), &utf8, input, output, chunkSize, report);
 }
 
 }  // namespace kakuren::cli

@@ -39,4 +39,10 @@ enum class StreamEncoding {
 bool ConvertStream(const TextConverter& converter, StreamEncoding encoding, ByteSource& input,
                    ByteSink& output, std::size_t chunkSize, const Reporter& report);
 
+// UTF-8 through a codec converter made already, for a caller that converts many short texts:
+// its tables cost more to build than such a text costs to convert. It starts afresh, whatever
+// a stream that stopped half-way left in it.
+bool ConvertStream(Utf8Converter& utf8, ByteSource& input, ByteSink& output, std::size_t chunkSize,
+                   const Reporter& report);
+
 }  // namespace kakuren::cli

@@ -51,6 +51,15 @@ public:
     // is over.
     Result Convert(const Unit* source, std::size_t size, bool final, Unit* out);
 
+    // Forgets a text that was left unfinished, such as one whose stream failed half-way, so
+    // that the next call begins a new text. A final call or a stop does as much by itself.
+    void Restart() {
+        m_pending = 0;
+        m_held = 0;
+    }
+
+    const TextConverter& converter() const { return m_converter; }
+
 private:
     static constexpr std::size_t kBlock = 16 * 1024;
 

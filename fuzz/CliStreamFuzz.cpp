@@ -1,6 +1,7 @@
 // The command line's chunk loops with small chunks and a source that hands the input over in
 // pieces of any size: the output is the whole-text conversion, invalid UTF-8 is reported at
 // its offset, and a read or write error stops the loop with a prefix of the output written.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,17 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The codec's converter around each of the fixed converters, made once per process: building
+// its tables costs more than a stream of a few hundred bytes. A stream that failed half-way
+// leaves it unfinished; the stream after restarts it.
+Utf8Converter& StreamConverter(const TextConverter& converter) {
+    // Never freed, so that the leak checker finds them still reachable.
+    static auto* const made = new std::map<const TextConverter*, Utf8Converter*>;
+    Utf8Converter*& utf8 = (*made)[&converter];
+    if (utf8 == nullptr) utf8 = new Utf8Converter(converter);
+    return *utf8;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -106,9 +118,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         PieceSource source(input, pieces, endApart, readFailAt);
         StringSink sink(writeFailAt);
         std::vector<std::string> reports;
+        const auto report = [&](const std::string& m) { reports.push_back(m); };
+        // Now and then through a converter of its own, as the command line converts a file.
         const bool ok =
-            cli::ConvertStream(converter, cli::StreamEncoding::Utf8, source, sink, chunkSize,
-                               [&](const std::string& m) { reports.push_back(m); });
+            random.Below(64) == 0
+                ? cli::ConvertStream(converter, cli::StreamEncoding::Utf8, source, sink, chunkSize,
+                                     report)
+                : cli::ConvertStream(StreamConverter(converter), source, sink, chunkSize, report);
         const std::size_t invalidAt = fuzz::FirstInvalid(input);
         const std::string valid =
             invalidAt == std::string::npos ? input : input.substr(0, invalidAt);

@@ -49,24 +49,28 @@ std::string Stream(Utf8Converter& stream, const std::string& text,
                    const std::vector<std::size_t>& pieces, std::size_t& invalidAt) {
     invalidAt = std::string::npos;
     std::string out;
-    std::string carry;
+    std::string piece;  // what the call before left, then the next piece
+    fuzz::FencedBuffer source;
+    fuzz::FencedBuffer buffer;
     std::size_t at = 0;    // of the next piece in text
-    std::size_t done = 0;  // of carry's first byte in text
+    std::size_t done = 0;  // of piece's first byte in text
     for (std::size_t k = 0; k <= pieces.size(); ++k) {
         const bool final = k == pieces.size();
-        std::string piece = carry + (final ? std::string() : text.substr(at, pieces[k]));
-        if (!final) at += pieces[k];
-        std::vector<std::uint8_t> buffer(Utf8Converter::MaxOutput(piece.size()));
-        const auto r = stream.Convert(reinterpret_cast<const std::uint8_t*>(piece.data()),
-                                      piece.size(), final, buffer.data());
-        FUZZ_CHECK(r.consumed <= piece.size() && r.written <= buffer.size());
-        out.append(reinterpret_cast<const char*>(buffer.data()), r.written);
+        if (!final) {
+            piece.append(text, at, pieces[k]);
+            at += pieces[k];
+        }
+        const std::size_t room = Utf8Converter::MaxOutput(piece.size());
+        std::uint8_t* const result = buffer.Get(room);
+        const auto r = stream.Convert(source.Copy(piece), piece.size(), final, result);
+        FUZZ_CHECK(r.consumed <= piece.size() && r.written <= room);
+        out.append(reinterpret_cast<const char*>(result), r.written);
         if (r.invalid) {
             invalidAt = done + r.consumed;
             return out;
         }
         FUZZ_CHECK(piece.size() - r.consumed <= (final ? 0u : 3u));
-        carry = piece.substr(r.consumed);
+        piece.erase(0, r.consumed);
         done += r.consumed;
     }
     return out;
@@ -102,12 +106,14 @@ Converters& ConvertersFor(const fuzz::GeneratedKey& key, ConvertDirection direct
 
 template <typename Unit, typename String>
 String Whole(UnicodeConverter<Unit>& converter, const String& text) {
-    String out(UnicodeConverter<Unit>::MaxOutput(text.size()), typename String::value_type());
-    const auto r = converter.Convert(reinterpret_cast<const Unit*>(text.data()), text.size(), true,
-                                     reinterpret_cast<Unit*>(out.data()));
-    FUZZ_CHECK(r.consumed == text.size() && !r.invalid);
-    out.resize(r.written);
-    return out;
+    // In and out through heap blocks of exactly their size, as fuzz::FencedBuffer fences them.
+    const auto source = std::make_unique_for_overwrite<Unit[]>(text.size());
+    std::copy(text.begin(), text.end(), source.get());
+    const std::size_t room = UnicodeConverter<Unit>::MaxOutput(text.size());
+    const auto out = std::make_unique_for_overwrite<Unit[]>(room);
+    const auto r = converter.Convert(source.get(), text.size(), true, out.get());
+    FUZZ_CHECK(r.consumed == text.size() && !r.invalid && r.written <= room);
+    return String(reinterpret_cast<const typename String::value_type*>(out.get()), r.written);
 }
 
 }  // namespace
@@ -122,13 +128,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckEncoded(encoded);
     const std::string decoded = DecodeText(encoded);
     FUZZ_CHECK(fuzz::FirstInvalid(decoded) == std::string::npos);
+    // The valid input, or all of it that comes before the first ill-formed sequence.
+    const std::string valid = invalidAt == std::string::npos ? input : input.substr(0, invalidAt);
+    const std::string validForm = fuzz::Cp932Form(valid);
     if (invalidAt == std::string::npos) {
-        FUZZ_CHECK(decoded == fuzz::Cp932Form(input));
+        FUZZ_CHECK(decoded == validForm);
     } else {
         FUZZ_CHECK(decoded.find(kReplacement) != std::string::npos);
         // Everything before the first ill-formed sequence comes through as valid input does.
-        const std::string before = fuzz::Cp932Form(input.substr(0, invalidAt));
-        FUZZ_CHECK(decoded.compare(0, before.size(), before) == 0);
+        FUZZ_CHECK(decoded.compare(0, validForm.size(), validForm) == 0);
     }
     FUZZ_CHECK(DecodeText(EncodeText(decoded)) == decoded);
 
@@ -144,39 +152,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzz::GeneratedKey& key = fuzz::FixedKey(random.Below(4));
     const TextConverter& toCipher = *key.toCipher;
     const TextConverter& toPlain = *key.toPlain;
+    const bool enciphering = random.Below(2) == 0;
+    const TextConverter& converter = enciphering ? toCipher : toPlain;
+    const ConvertDirection direction =
+        enciphering ? ConvertDirection::ToCipher : ConvertDirection::ToPlain;
+    // The steps' answer for the input in the direction of this run.
+    const std::string expected8 = fuzz::CipherThroughCodec(converter, input);
     if (invalidAt == std::string::npos) {
-        const EncodedText cipher = fuzz::ConvertRuns(toCipher, EncodeText(input));
+        const EncodedText cipher = fuzz::ConvertRuns(toCipher, encoded);
         const EncodedText again = EncodeText(DecodeText(cipher));
         FUZZ_CHECK(again.runs.size() == cipher.runs.size());
         for (std::size_t k = 0; k < again.runs.size(); ++k) {
             FUZZ_CHECK(again.runs[k].bytes == cipher.runs[k].bytes);
             FUZZ_CHECK(again.runs[k].kept == cipher.runs[k].kept);
         }
-        const std::string cipherText = fuzz::CipherThroughCodec(toCipher, input);
-        FUZZ_CHECK(fuzz::CipherThroughCodec(toPlain, cipherText) == fuzz::Cp932Form(input));
+        const std::string cipherText =
+            enciphering ? expected8 : fuzz::CipherThroughCodec(toCipher, input);
+        FUZZ_CHECK(fuzz::CipherThroughCodec(toPlain, cipherText) == validForm);
     }
 
     // The streaming converter against the whole-text functions.
-    const bool enciphering = random.Below(2) == 0;
-    const TextConverter& converter = enciphering ? toCipher : toPlain;
-    const ConvertDirection direction =
-        enciphering ? ConvertDirection::ToCipher : ConvertDirection::ToPlain;
     std::size_t streamInvalidAt;
     const std::string streamed =
         Stream(ConvertersFor(key, direction, converter.kernel()).stream, input,
                fuzz::PieceSizes(random, size, 1 + random.Below(12)), streamInvalidAt);
     FUZZ_CHECK(streamInvalidAt == invalidAt);
-    const std::string valid = invalidAt == std::string::npos ? input : input.substr(0, invalidAt);
-    FUZZ_CHECK(streamed == fuzz::CipherThroughCodec(converter, valid));
+    FUZZ_CHECK(
+        streamed ==
+        (invalidAt == std::string::npos ? expected8 : fuzz::CipherThroughCodec(converter, valid)));
 
     // The whole-text pipeline against its steps, on any input as UTF-8 and as UTF-16, through
     // each kernel: their runs of ASCII and blocks of UTF-16 differ.
-    const std::string expected8 = fuzz::CipherThroughCodec(converter, input);
     std::u16string units(size / 2, u'\0');
     std::memcpy(units.data(), data, units.size() * 2);
     const std::u16string expected16 = reference::Utf16FromUtf8(
         fuzz::CipherThroughCodec(converter, reference::Utf8FromUtf16(units)));
-    for (const ConvertKernel kernel : SupportedConvertKernels()) {
+    for (const ConvertKernel kernel : fuzz::Kernels()) {
         Converters& each = ConvertersFor(key, direction, kernel);
         FUZZ_CHECK((Whole<std::uint8_t, std::string>(each.utf8, input) == expected8));
         FUZZ_CHECK((Whole<char16_t, std::u16string>(each.utf16, units) == expected16));

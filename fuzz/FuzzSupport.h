@@ -2,6 +2,8 @@
 // derived from the input, and a UTF-8 reader of their own to judge the codec by.
 #pragma once
 
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
 #include "core/RandomSource.h"
+#include "tests/support/CodePageOracle.h"
 #include "tests/support/CodecSteps.h"
 #include "tests/support/ReferencePipeline.h"
 
@@ -85,6 +88,12 @@ struct GeneratedKey {
     std::unique_ptr<TextConverter> toPlain;
 };
 
+// The kernels that this processor runs, asked once.
+inline const std::vector<ConvertKernel>& Kernels() {
+    static const auto* const kernels = new std::vector<ConvertKernel>(SupportedConvertKernels());
+    return *kernels;
+}
+
 // One of a few generated keys made once per process, for the targets whose subject does not
 // depend on the key. Never freed, so that the leak checker finds them still reachable.
 inline const GeneratedKey& FixedKey(std::size_t which) {
@@ -93,43 +102,53 @@ inline const GeneratedKey& FixedKey(std::size_t which) {
     return *keys[which % 4];
 }
 
-inline std::vector<std::uint32_t> ByteCodeSet() {
-    std::vector<std::uint32_t> set;
-    for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k) set.push_back(BytePlainAt(k));
-    return set;
+// The code set's halves, in position order, from the oracle: made once, since a key file
+// target reads them for every input.
+inline const std::vector<std::uint32_t>& ByteCodeSet() {
+    static const auto* const set = new std::vector<std::uint32_t>(oracle::ByteCodeSet());
+    return *set;
 }
-inline std::vector<std::uint32_t> WordCodeSet() {
-    std::vector<std::uint32_t> set;
-    for (int k = 0; k < CCodeTable::WORD_PAIR_COUNT; ++k) set.push_back(WordPlainAt(k));
-    return set;
+inline const std::vector<std::uint32_t>& WordCodeSet() {
+    static const auto* const set = new std::vector<std::uint32_t>(oracle::WordCodeSet());
+    return *set;
+}
+inline const std::vector<std::uint32_t>& SortedWordCodeSet() {
+    static const auto* const set = [] {
+        auto* sorted = new std::vector<std::uint32_t>(oracle::WordCodeSet());
+        std::sort(sorted->begin(), sorted->end());
+        return sorted;
+    }();
+    return *set;
 }
 
 // Whether each half's cipher column is a permutation of its code set, and the plain column
 // as Reset leaves it.
 inline bool IsPermutationKey(const CCodeTable& table) {
+    const auto& byteSet = ByteCodeSet();
+    const auto& wordSet = WordCodeSet();
     std::vector<std::uint32_t> bytes;
     std::vector<std::uint32_t> words;
+    bytes.reserve(byteSet.size());
+    words.reserve(wordSet.size());
     for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k) {
-        if (table.m_bytePairs[k].plain != BytePlainAt(k)) return false;
+        if (table.m_bytePairs[k].plain != byteSet[k]) return false;
         bytes.push_back(table.m_bytePairs[k].cipher);
     }
     for (int k = 0; k < CCodeTable::WORD_PAIR_COUNT; ++k) {
-        if (table.m_wordPairs[k].plain != WordPlainAt(k)) return false;
+        if (table.m_wordPairs[k].plain != wordSet[k]) return false;
         words.push_back(table.m_wordPairs[k].cipher);
     }
     std::sort(bytes.begin(), bytes.end());
     std::sort(words.begin(), words.end());
-    auto wordSet = WordCodeSet();
-    std::sort(wordSet.begin(), wordSet.end());
-    return bytes == ByteCodeSet() && words == wordSet;
+    return bytes == byteSet && words == SortedWordCodeSet();
 }
 
 // Any permutation of each half, fixed points and the two unshown codes anywhere included: the
 // keys a key file from elsewhere may hold, a wider set than key generation makes.
 inline void ShuffledKey(CCodeTable& table, InputRandom& random) {
     table.Reset();
-    auto bytes = ByteCodeSet();
-    auto words = WordCodeSet();
+    std::vector<std::uint32_t> bytes = ByteCodeSet();
+    std::vector<std::uint32_t> words = WordCodeSet();
     for (std::size_t i = bytes.size() - 1; i > 0; --i)
         std::swap(bytes[i], bytes[random.Below(i + 1)]);
     for (std::size_t i = words.size() - 1; i > 0; --i)
@@ -200,32 +219,51 @@ inline std::size_t FirstInvalid(std::string_view text) {
     return std::string_view::npos;
 }
 
-// Well-formed UTF-8 with each twin replaced by its code page 932 form: what the codec's round
-// trip gives back.
-inline std::string Cp932Form(std::string_view text) {
-    std::string out;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        char32_t c;
-        std::size_t length;
-        FUZZ_CHECK(ReadScalar(text, at, c, length));
-        for (const Cp932Twin& twin : kCp932Twins)
-            if (c == twin.typed) c = twin.cp932;
-        reference::AppendUtf8(out, c);
-        at += length;
+// Well-formed UTF-8 with each twin in its code page 932 form: what the codec's round trip gives
+// back.
+using oracle::Cp932Form;
+
+// A buffer for what goes into a converter or comes out of it. Its bytes past the size that a call
+// asks for are poisoned, so that the address sanitizer catches a read or a write one byte past
+// the end, as it would for a heap block of exactly that size (a string's spare capacity would
+// hide it); but one block serves call after call, grown as needed.
+class FencedBuffer {
+public:
+    FencedBuffer() = default;
+    FencedBuffer(const FencedBuffer&) = delete;
+    FencedBuffer& operator=(const FencedBuffer&) = delete;
+    ~FencedBuffer() { ASAN_UNPOISON_MEMORY_REGION(m_block.get(), m_room); }
+
+    std::uint8_t* Get(std::size_t size) {
+        if (size > m_room || !m_block) {
+            ASAN_UNPOISON_MEMORY_REGION(m_block.get(), m_room);
+            m_room = std::max(size, 2 * m_room);
+            m_block = std::make_unique_for_overwrite<std::uint8_t[]>(m_room);
+        }
+        ASAN_UNPOISON_MEMORY_REGION(m_block.get(), size);
+        ASAN_POISON_MEMORY_REGION(m_block.get() + size, m_room - size);
+        return m_block.get();
     }
-    return out;
-}
+    std::uint8_t* Copy(std::string_view bytes) {
+        std::uint8_t* block = Get(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), block);
+        return block;
+    }
+
+private:
+    std::unique_ptr<std::uint8_t[]> m_block;
+    std::size_t m_room = 0;
+};
 
 // Bytes through a converter as one whole text.
 inline std::string ConvertWhole(const TextConverter& converter, std::string_view bytes) {
-    std::string out(bytes.size(), '\0');
-    const auto r =
-        converter.Convert(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), true,
-                          reinterpret_cast<std::uint8_t*>(out.data()));
-    FUZZ_CHECK(r.consumed == bytes.size());
-    out.resize(r.written);
-    return out;
+    // The targets run one input at a time, on one thread.
+    static FencedBuffer* const source = new FencedBuffer;
+    static FencedBuffer* const out = new FencedBuffer;
+    std::uint8_t* const result = out->Get(bytes.size());
+    const auto r = converter.Convert(source->Copy(bytes), bytes.size(), true, result);
+    FUZZ_CHECK(r.consumed == bytes.size() && r.written <= bytes.size());
+    return std::string(reinterpret_cast<const char*>(result), r.written);
 }
 
 // Byte runs converted, kept runs left alone.

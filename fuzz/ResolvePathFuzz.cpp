@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "FuzzSupport.h"
 #include "fileio/ResolvePath.h"
@@ -38,14 +40,28 @@ std::string MakeTree() {
     return r;
 }
 
+// Nothing that resolution does changes the tree or the working folder, so both are made once,
+// and the tree goes when the process ends. Relative paths start in the tree.
 const std::string& Root() {
-    static const std::string root = MakeTree();
-    return root;
+    // Never freed, so that it is still there when the tree goes.
+    static const std::string* const root = [] {
+        const auto* made = new std::string(MakeTree());
+        if (::chdir(made->c_str()) != 0) std::abort();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(Root(), ignored);
+        });
+        return made;
+    }();
+    return *root;
 }
 
-// The lowest free descriptor: another one after a call means the call kept one open.
+// The lowest free descriptor: another one after a call means the call kept one open. A copy of
+// a descriptor kept open for the purpose takes it without looking up a path.
 int LowestFree() {
-    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    static const int anchor = ::open("/", O_PATH | O_CLOEXEC);
+    const int fd = ::fcntl(anchor, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) std::abort();
     ::close(fd);
     return fd;
 }
@@ -57,10 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                          "loop", "proc", "..",   ".",      "",      "shared",
                                          "up",   "fifo", "root", "new",    "key",   "x"};
     constexpr std::size_t kCount = sizeof kParts / sizeof kParts[0];
-    std::string path = size > 0 && (data[0] & 1) ? Root() + "/" : std::string();
-    if (path.empty()) {
-        if (::chdir(Root().c_str()) != 0) return 0;
-    }
+    const std::string& root = Root();
+    std::string path = size > 0 && (data[0] & 1) ? root + "/" : std::string();
     for (std::size_t i = 1; i < size && i < 24; ++i) {
         if (i > 1) path += '/';
         path += kParts[data[i] % kCount];

@@ -5,6 +5,8 @@
 // the whole text at once, as ConvertWhole does.)
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "FuzzSupport.h"
@@ -27,52 +29,44 @@ void ArbitraryKey(CCodeTable& table, fuzz::InputRandom& random) {
     for (auto& pair : table.m_wordPairs) {
         const std::uint64_t r = random.Next();
         // Mostly members of the code set, so that lookups in ToPlain find something.
-        pair.cipher = r & 1 ? WordPlainAt(static_cast<int>((r >> 8) % CCodeTable::WORD_PAIR_COUNT))
-                            : static_cast<std::uint32_t>(r >> 8);
+        const auto& words = fuzz::WordCodeSet();
+        pair.cipher = r & 1 ? words[(r >> 8) % words.size()] : static_cast<std::uint32_t>(r >> 8);
     }
 }
+
+// What the calls of a stream did: the bytes each consumed and wrote, and all their output.
+// Since the sizes cut the output, two streams agree call by call when these are equal.
+struct Calls {
+    std::vector<std::pair<std::size_t, std::size_t>> sizes;
+    std::string out;
+    bool operator==(const Calls&) const = default;
+};
 
 // Through the converter piece by piece, carrying what a call leaves unconsumed, as the
 // command line does.
-std::string Stream(const TextConverter& converter, const std::string& text,
-                   const std::vector<std::size_t>& pieces) {
-    std::string out;
-    std::string carry;
+Calls Stream(const TextConverter& converter, std::string_view text,
+             const std::vector<std::size_t>& pieces) {
+    Calls calls;
+    calls.sizes.reserve(pieces.size() + 1);
+    calls.out.reserve(text.size());
+    std::string piece;  // what the call before left, then the next piece
+    fuzz::FencedBuffer source;
+    fuzz::FencedBuffer result;
     std::size_t at = 0;
     for (std::size_t k = 0; k <= pieces.size(); ++k) {
         const bool final = k == pieces.size();
-        std::string piece = carry + (final ? std::string() : text.substr(at, pieces[k]));
-        if (!final) at += pieces[k];
-        std::string result(piece.size(), '\0');
-        const auto r =
-            converter.Convert(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size(),
-                              final, reinterpret_cast<std::uint8_t*>(result.data()));
+        if (!final) {
+            piece.append(text.substr(at, pieces[k]));
+            at += pieces[k];
+        }
+        std::uint8_t* const out = result.Get(piece.size());
+        const auto r = converter.Convert(source.Copy(piece), piece.size(), final, out);
         FUZZ_CHECK(r.consumed <= piece.size() && r.written <= piece.size());
         // Only a lead byte waiting for its trail byte is left over.
         FUZZ_CHECK(piece.size() - r.consumed <= (final ? 0u : 1u));
-        out.append(result, 0, r.written);
-        carry = piece.substr(r.consumed);
-    }
-    return out;
-}
-
-// What each call of a stream did: bytes consumed and written, and the bytes.
-std::vector<std::string> Calls(const TextConverter& converter, const std::string& text,
-                               const std::vector<std::size_t>& pieces) {
-    std::vector<std::string> calls;
-    std::string carry;
-    std::size_t at = 0;
-    for (std::size_t k = 0; k <= pieces.size(); ++k) {
-        const bool final = k == pieces.size();
-        std::string piece = carry + (final ? std::string() : text.substr(at, pieces[k]));
-        if (!final) at += pieces[k];
-        std::string result(piece.size(), '\0');
-        const auto r =
-            converter.Convert(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size(),
-                              final, reinterpret_cast<std::uint8_t*>(result.data()));
-        calls.push_back(std::to_string(r.consumed) + " " + std::to_string(r.written) + " " +
-                        result.substr(0, r.written));
-        carry = piece.substr(r.consumed);
+        calls.sizes.emplace_back(r.consumed, r.written);
+        calls.out.append(reinterpret_cast<const char*>(out), r.written);
+        piece.erase(0, r.consumed);
     }
     return calls;
 }
@@ -88,7 +82,7 @@ struct PooledKey {
     CCodeTable table;
     std::unique_ptr<TextConverter> toCipher;  // with the kernel chosen at run time
     std::unique_ptr<TextConverter> toPlain;
-    // By direction (ToCipher, ToPlain), then as SupportedConvertKernels lists the kernels.
+    // By direction (ToCipher, ToPlain), then as fuzz::Kernels lists the kernels.
     std::vector<std::unique_ptr<TextConverter>> byKernel[2];
 };
 
@@ -117,7 +111,7 @@ const PooledKey& KeyFromPool(std::size_t slot) {
     }
     key->toCipher = std::make_unique<TextConverter>(key->table, ConvertDirection::ToCipher);
     key->toPlain = std::make_unique<TextConverter>(key->table, ConvertDirection::ToPlain);
-    for (const ConvertKernel kernel : SupportedConvertKernels()) {
+    for (const ConvertKernel kernel : fuzz::Kernels()) {
         key->byKernel[0].push_back(
             std::make_unique<TextConverter>(key->table, ConvertDirection::ToCipher, kernel));
         key->byKernel[1].push_back(
@@ -139,24 +133,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string plain = fuzz::ConvertWhole(toPlain, text);
     FUZZ_CHECK(cipher == oracle::LinearConvert(table, text, ConvertDirection::ToCipher));
     FUZZ_CHECK(plain == oracle::LinearConvert(table, text, ConvertDirection::ToPlain));
-    FUZZ_CHECK(Stream(toCipher, text, fuzz::PieceSizes(random, size, 1 + random.Below(16))) ==
+    FUZZ_CHECK(Stream(toCipher, text, fuzz::PieceSizes(random, size, 1 + random.Below(16))).out ==
                cipher);
-    FUZZ_CHECK(Stream(toPlain, text, fuzz::PieceSizes(random, size, 1 + random.Below(16))) ==
+    FUZZ_CHECK(Stream(toPlain, text, fuzz::PieceSizes(random, size, 1 + random.Below(16))).out ==
                plain);
 
     const std::vector<std::size_t> pieces = fuzz::PieceSizes(random, size, 1 + random.Below(200));
-    const std::vector<ConvertKernel> kernels = SupportedConvertKernels();
+    const std::vector<ConvertKernel>& kernels = fuzz::Kernels();
     for (const auto& converters : key.byKernel) {
         const TextConverter* portable = nullptr;
         for (std::size_t k = 0; k < kernels.size(); ++k)
             if (kernels[k] == ConvertKernel::Portable) portable = converters[k].get();
         FUZZ_CHECK(portable != nullptr);
-        const std::vector<std::string> expected = Calls(*portable, text, pieces);
+        std::string whole;
+        Calls expected;
+        bool made = false;
         for (std::size_t k = 0; k < kernels.size(); ++k) {
-            if (kernels[k] == ConvertKernel::Portable) continue;
             const TextConverter& vector = *converters[k];
-            FUZZ_CHECK(fuzz::ConvertWhole(vector, text) == fuzz::ConvertWhole(*portable, text));
-            FUZZ_CHECK(Calls(vector, text, pieces) == expected);
+            // A key whose maps drop a character gets the portable loop whatever it asks for.
+            if (vector.kernel() == ConvertKernel::Portable) continue;
+            if (!made) {
+                whole = fuzz::ConvertWhole(*portable, text);
+                expected = Stream(*portable, text, pieces);
+                made = true;
+            }
+            FUZZ_CHECK(fuzz::ConvertWhole(vector, text) == whole);
+            FUZZ_CHECK(Stream(vector, text, pieces) == expected);
         }
     }
 

@@ -11,6 +11,12 @@ case $seconds in
   '' | *[!0-9]* | 0) echo "usage: $0 [SECONDS], SECONDS at least 1" >&2; exit 2 ;;
 esac
 targets=(key_file text_converter codec cli_stream text_file resolve_path)
+# The longest input each target is given. Past these, an input only costs more: a key file is
+# 1,208 bytes and the reader looks no further; a path is spelled from the first 24 bytes; the
+# converters' blocks and chunks are at most 64 bytes, so 512 bytes hold many of each and the
+# pieces between them. Text files keep libFuzzer's own default.
+declare -A max_len=([key_file]=1280 [text_converter]=512 [codec]=512 [cli_stream]=512
+  [text_file]=4096 [resolve_path]=24)
 build=$top/build-fuzz
 
 install() {
@@ -54,7 +60,8 @@ for t in "${targets[@]}"; do
   log=$build/logs/$t.log
   echo "fuzz_$t: ${seconds}s"
   if UBSAN_OPTIONS=print_stacktrace=1 "$build/fuzz/fuzz_$t" -max_total_time="$seconds" \
-    -timeout=30 -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" \
+    -max_len="${max_len[$t]}" -timeout=30 -print_final_stats=1 \
+    -artifact_prefix="$build/artifacts/$t-" \
     "$work/$t" >"$log" 2>&1; then
     grep -E '^#[0-9]+.*DONE|^stat::number_of_executed_units' "$log" || true
   else

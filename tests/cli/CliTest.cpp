@@ -26,6 +26,7 @@
 #include "core/ConvertText.h"
 #include "keyfile/Fingerprint.h"
 #include "keyfile/KeyFile.h"
+#include "tests/support/CodePageOracle.h"
 #include "tests/support/ReferencePipeline.h"
 
 namespace kakuren {
@@ -55,18 +56,7 @@ const std::string kProse =
     "【お知らせ】ｶﾚｰﾗｲｽ ￥６８０、Café の ¥500 セット😋もあります〜！\n"
     "Plain ASCII too: The quick brown fox jumps over the lazy dog. 0123456789 ~\\\x7F\n";
 
-// The six characters that reach code page 932 from another Unicode form come back from a round
-// trip in the code page's form; a text compared after a round trip is taken in that form.
-std::string Cp932Form(std::string text) {
-    static const std::pair<std::string, std::string> kForms[] = {
-        {"〜", "～"}, {"−", "－"}, {"‖", "∥"}, {"¢", "￠"}, {"£", "￡"}, {"—", "―"}};
-    for (const auto& [other, cp932] : kForms) {
-        for (auto at = text.find(other); at != std::string::npos;
-             at = text.find(other, at + cp932.size()))
-            text.replace(at, other.size(), cp932);
-    }
-    return text;
-}
+using oracle::Cp932Form;
 
 // Mixed characters of every UTF-8 length, cut at random.
 std::string MixedUtf8(std::size_t size, std::uint32_t seed) {

@@ -15,6 +15,7 @@
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
 #include "keyfile/KeyFile.h"
+#include "tests/support/CodePageOracle.h"
 #include "tests/support/CodecSteps.h"
 #include "tests/support/FeedInPieces.h"
 #include "tests/support/ReferencePipeline.h"
@@ -63,16 +64,7 @@ std::string Show(const std::vector<RunSpec>& runs) {
 
 using reference::Utf8Of;
 
-// The text with each twin replaced by its CP932 form: what a round trip gives back.
-std::string Cp932Form(std::string text) {
-    for (const Cp932Twin& twin : kCp932Twins) {
-        const std::string typed = Utf8Of(twin.typed);
-        const std::string form = Utf8Of(twin.cp932);
-        for (auto at = text.find(typed); at != std::string::npos; at = text.find(typed, at))
-            text.replace(at, typed.size(), form);
-    }
-    return text;
-}
+using oracle::Cp932Form;
 
 // The whole-text pipeline that the window and the command line use.
 std::string CipherThroughCodec(const CCodeTable& table, const std::string& text,
@@ -238,6 +230,11 @@ TEST(TextCodec, DecodeCases) {
 
 TEST(TextCodec, TwinsComeBackInTheirCp932FormsAndTheOtherOneWayCharactersAsTheyCame) {
     const Cp932Tables& t = GetCp932Tables();
+    ASSERT_EQ(kCp932Twins.size(), oracle::kTwins.size());
+    for (std::size_t k = 0; k < kCp932Twins.size(); ++k) {
+        EXPECT_EQ(Utf8Of(kCp932Twins[k].typed), oracle::kTwins[k].typed) << k;
+        EXPECT_EQ(Utf8Of(kCp932Twins[k].cp932), oracle::kTwins[k].cp932) << k;
+    }
     for (const Cp932Twin& twin : kCp932Twins) {
         EXPECT_NE(t.encode[twin.cp932], Cp932Tables::kKept);
         EXPECT_EQ(t.encode[twin.typed], t.encode[twin.cp932])
@@ -342,7 +339,7 @@ TEST(Cp932Tables, SingleBytesAgreeWithIconv) {
             expected = Cp932Tables::kUndecodable;
         EXPECT_EQ(t.decodeByte[b], expected) << std::hex << b;
         EXPECT_EQ(t.decodeByte[b] == Cp932Tables::kLeadByte,
-                  IsLeadByte(static_cast<std::uint8_t>(b)))
+                  oracle::IsLead(static_cast<std::uint8_t>(b)))
             << std::hex << b;
         if (b < 0x80) {
             EXPECT_EQ(t.decodeByte[b], b) << "ASCII is itself";
@@ -357,7 +354,7 @@ TEST(Cp932Tables, DoubleByteCodesAgreeWithIconv) {
     for (int code = 0; code < 0x10000; ++code) {
         const std::uint8_t lead = static_cast<std::uint8_t>(code >> 8);
         std::uint16_t expected = Cp932Tables::kUndecodable;
-        if (IsLeadByte(lead)) {
+        if (oracle::IsLead(lead)) {
             std::string out;
             const std::string in{static_cast<char>(lead), static_cast<char>(code)};
             if (decoder.Convert(in, out) == 0 && out.size() == 4)
@@ -377,16 +374,13 @@ TEST(Cp932Tables, DoubleByteCodesAgreeWithIconv) {
 TEST(Cp932Tables, EveryCodeOfTheCodeSetComesBackThroughText) {
     // Cipher text is made of these codes; it must survive a pane: bytes -> text -> bytes.
     const Cp932Tables& t = GetCp932Tables();
-    for (int k = 0; k < CCodeTable::WORD_PAIR_COUNT; ++k) {
-        const std::uint32_t code = WordPlainAt(k);
+    for (const std::uint32_t code : oracle::WordCodeSet()) {
         const std::uint16_t c = t.decodePair[code];
         ASSERT_NE(c, Cp932Tables::kUndecodable) << std::hex << code;
         EXPECT_EQ(t.encode[c], code) << std::hex << code;
     }
-    for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k) {
-        const std::uint8_t b = BytePlainAt(k);
-        EXPECT_EQ(t.encode[t.decodeByte[b]], b) << std::hex << int{b};
-    }
+    for (const std::uint32_t b : oracle::ByteCodeSet())
+        EXPECT_EQ(t.encode[t.decodeByte[b]], b) << std::hex << b;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -455,9 +449,8 @@ TEST(TextCodec, ProseWithForeignCharactersRoundTrips) {
 std::string EveryCharacterOfTheCodeSet() {
     const Cp932Tables& t = GetCp932Tables();
     std::string text;
-    for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k) text += Utf8Of(BytePlainAt(k));
-    for (int k = 0; k < CCodeTable::WORD_PAIR_COUNT; ++k)
-        text += Utf8Of(t.decodePair[WordPlainAt(k)]);
+    for (const std::uint32_t b : oracle::ByteCodeSet()) text += Utf8Of(b);
+    for (const std::uint32_t code : oracle::WordCodeSet()) text += Utf8Of(t.decodePair[code]);
     return text;
 }
 

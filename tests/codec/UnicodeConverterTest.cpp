@@ -202,5 +202,29 @@ TEST_P(UnicodeConverterKernels, AsciiRunsThroughEveryKeyByte) {
     }
 }
 
+// A converter reused after a text that was left unfinished, here with a lead byte held for the
+// character after it, starts the next text clean once restarted.
+TEST(UnicodeConverter, RestartForgetsAnUnfinishedText) {
+    CCodeTable table;
+    test::Mt15Source source(5);
+    table.GenerateKey(source);
+    table.m_bytePairs['a' - 0x20].cipher = 0x82;  // damaged: 'a' enciphers to a lead byte
+    const TextConverter converter(table, ConvertDirection::ToCipher);
+    const std::string first = "xa";
+    const std::string next = "bcあ";
+    const std::string expected = ConvertUnicodeText(converter, next);
+    for (const bool restart : {false, true}) {
+        Utf8Converter utf8(converter);
+        std::string out(Utf8Converter::MaxOutput(first.size() + next.size()), '\0');
+        auto* o = reinterpret_cast<std::uint8_t*>(out.data());
+        utf8.Convert(reinterpret_cast<const std::uint8_t*>(first.data()), first.size(), false, o);
+        if (restart) utf8.Restart();
+        const auto r =
+            utf8.Convert(reinterpret_cast<const std::uint8_t*>(next.data()), next.size(), true, o);
+        // Without a restart the held byte pairs with the next text's first: the test sees it.
+        EXPECT_EQ(out.substr(0, r.written) == expected, restart);
+    }
+}
+
 }  // namespace
 }  // namespace kakuren

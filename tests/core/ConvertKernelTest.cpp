@@ -131,7 +131,7 @@ std::string MakeText(Kind kind, std::size_t size, std::mt19937& rng) {
             }
             break;
         case Kind::MostlyAscii: {
-            const auto words = test::WordCodeSet();
+            const auto words = oracle::WordCodeSet();
             static const char kSpecial[] = {'\x80', '\xA0', '\xFD', '\xFE', '\xFF', '\x7F'};
             while (text.size() < size) {
                 const std::uint32_t r = any(100);

@@ -149,7 +149,7 @@ TEST_P(ConvertTextCases, DamagedAndPartialTables) {
 // Byte strings biased towards the interesting paths: code-set pairs, the 0x7F trail byte,
 // lead bytes before anything, lone lead bytes, values the table holds.
 std::string RandomText(std::mt19937& rng, const CCodeTable& table) {
-    const auto words = test::WordCodeSet();
+    const auto words = oracle::WordCodeSet();
     std::string text;
     const int tokens = static_cast<int>(rng() % 48);
     auto any = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
@@ -197,7 +197,7 @@ std::string RandomText(std::mt19937& rng, const CCodeTable& table) {
 // bits set, and now and then plain values that are not the code set's.
 void FillRandomTable(CCodeTable& table, std::mt19937& rng) {
     table.Reset();
-    const auto words = test::WordCodeSet();
+    const auto words = oracle::WordCodeSet();
     auto any = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
     for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k) {
         auto& cipher = table.m_bytePairs[k].cipher;

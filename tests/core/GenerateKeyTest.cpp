@@ -189,7 +189,7 @@ TEST_F(GenerateKeyLastEntry, WordPass) {
 TEST(GenerateKey, GeneratedKeysDecipherWhatTheyEncipher) {
     std::string text;
     for (int b = 0; b < 256; ++b) text += static_cast<char>(b);
-    for (std::uint32_t code : test::WordCodeSet()) {
+    for (std::uint32_t code : oracle::WordCodeSet()) {
         text += static_cast<char>(code >> 8);
         text += static_cast<char>(code & 0xFF);
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/CodeTable.h"
+#include "tests/support/CodePageOracle.h"
 #include "tests/support/TestSupport.h"
 
 namespace kakuren::test {
@@ -15,10 +16,12 @@ namespace kakuren::test {
 // Each half a permutation of its code set without fixed points, 16-bit words, the two
 // glyphless codes given to each other.
 inline ::testing::AssertionResult KeyIsValid(const CCodeTable& table) {
+    const auto byteSet = oracle::ByteCodeSet();
+    auto wordSet = oracle::WordCodeSet();
     std::vector<std::uint32_t> bytes;
     for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k) {
         const ByteCodePair& pair = table.m_bytePairs[k];
-        if (pair.plain != BytePlainAt(k))
+        if (pair.plain != byteSet[k])
             return ::testing::AssertionFailure() << "byte plain value changed at " << k;
         if (pair.cipher == pair.plain)
             return ::testing::AssertionFailure() << "byte fixed point at " << k;
@@ -27,7 +30,7 @@ inline ::testing::AssertionResult KeyIsValid(const CCodeTable& table) {
     std::vector<std::uint32_t> words;
     for (int k = 0; k < CCodeTable::WORD_PAIR_COUNT; ++k) {
         const WordCodePair& pair = table.m_wordPairs[k];
-        if (pair.plain != WordPlainAt(k))
+        if (pair.plain != wordSet[k])
             return ::testing::AssertionFailure() << "word plain value changed at " << k;
         if (pair.cipher == pair.plain)
             return ::testing::AssertionFailure() << "word fixed point at " << k;
@@ -37,8 +40,6 @@ inline ::testing::AssertionResult KeyIsValid(const CCodeTable& table) {
     }
     std::sort(bytes.begin(), bytes.end());
     std::sort(words.begin(), words.end());
-    auto byteSet = ByteCodeSet();
-    auto wordSet = WordCodeSet();
     std::sort(wordSet.begin(), wordSet.end());
     if (bytes != byteSet) return ::testing::AssertionFailure() << "bytes are no permutation";
     if (words != wordSet) return ::testing::AssertionFailure() << "words are no permutation";

@@ -28,12 +28,31 @@ struct EncodedText {
 
 namespace steps {
 
-// Appends to the last run if it is of the same kind, else starts a new run.
-inline void AppendRun(EncodedText& text, bool bytes, const char* data, std::size_t size) {
-    if (text.runs.empty() || text.runs.back().bytes.empty() != !bytes) text.runs.emplace_back();
-    EncodedText::Run& run = text.runs.back();
-    (bytes ? run.bytes : run.kept).append(data, size);
-}
+// Appends to the run being made if it is of the same kind, else stores that run and starts a
+// new one. A run is gathered in a buffer with room for the longest run there can be and stored
+// whole, not grown a character at a time: the fuzzers encode thousands of texts a second.
+class RunWriter {
+public:
+    RunWriter(EncodedText& text, std::size_t room) : m_text(text), m_buffer(room, '\0') {}
+    void Append(bool bytes, const char* data, std::size_t size) {
+        if (bytes != m_bytes) Store();
+        m_bytes = bytes;
+        std::memcpy(m_buffer.data() + m_size, data, size);
+        m_size += size;
+    }
+    void Store() {
+        if (m_size == 0) return;
+        EncodedText::Run& run = m_text.runs.emplace_back();
+        (m_bytes ? run.bytes : run.kept).assign(m_buffer.data(), m_size);
+        m_size = 0;
+    }
+
+private:
+    EncodedText& m_text;
+    std::string m_buffer;
+    std::size_t m_size = 0;
+    bool m_bytes = false;
+};
 
 }  // namespace steps
 
@@ -44,26 +63,30 @@ inline EncodedText EncodeText(std::string_view utf8) {
     EncodedText text;
     const auto* p = reinterpret_cast<const std::uint8_t*>(utf8.data());
     const std::size_t n = utf8.size();
+    // No run is longer than three bytes for each byte of UTF-8 it comes from (U+FFFD for a
+    // stray byte).
+    steps::RunWriter runs(text, 3 * n);
     std::size_t i = 0;
     while (i < n) {
         const units::Step step = units::Decode(p + i, n - i);
         if (step.kind != units::Step::Kind::Ok) {
-            steps::AppendRun(text, false, "\xEF\xBF\xBD", 3);  // U+FFFD for the maximal subpart
+            runs.Append(false, "\xEF\xBF\xBD", 3);  // U+FFFD for the maximal subpart
             i += step.length;
             continue;
         }
         const std::uint16_t code = step.cp < 0x10000 ? t.encode[step.cp] : Cp932Tables::kKept;
         if (code == Cp932Tables::kKept) {
-            steps::AppendRun(text, false, utf8.data() + i, step.length);
+            runs.Append(false, utf8.data() + i, step.length);
         } else if (code < 0x100) {
             const char byte = static_cast<char>(code);
-            steps::AppendRun(text, true, &byte, 1);
+            runs.Append(true, &byte, 1);
         } else {
             const char pair[2] = {static_cast<char>(code >> 8), static_cast<char>(code)};
-            steps::AppendRun(text, true, pair, 2);
+            runs.Append(true, pair, 2);
         }
         i += step.length;
     }
+    runs.Store();
     return text;
 }
 

@@ -1,5 +1,6 @@
 // The conversion as a plain scan with linear searches in position order: slow, but simple
-// enough to trust, so the fast lookup maps are checked against it (and timed next to it).
+// enough to trust, so the fast lookup maps are checked against it (and timed next to it). It
+// tells characters apart by the code page oracle, not by core's own byte classes.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
+#include "tests/support/CodePageOracle.h"
 
 namespace kakuren::oracle {
 
@@ -19,7 +21,7 @@ inline std::string LinearConvert(const CCodeTable& table, std::string_view sourc
     std::size_t p = 0;
     while (p < n) {
         const auto b = static_cast<std::uint8_t>(source[p]);
-        if (IsLeadByte(b)) {
+        if (IsLead(b)) {
             if (p + 1 == n) {
                 result += static_cast<char>(b);
                 break;
@@ -29,7 +31,7 @@ inline std::string LinearConvert(const CCodeTable& table, std::string_view sourc
             const std::uint32_t code = std::uint32_t{b} << 8 | t;
             // 0x817F and 0x837F belong to the code set, so they are looked up even though
             // 0x7F is no trail byte; every other pair with a bad trail byte is copied.
-            if (!IsWordCode(code)) {
+            if (!IsWordMember(code)) {
                 result += static_cast<char>(b);
                 result += static_cast<char>(t);
                 continue;
@@ -42,7 +44,7 @@ inline std::string LinearConvert(const CCodeTable& table, std::string_view sourc
                     break;
                 }
             }
-        } else if (b >= 0x20 && b <= 0x7F) {
+        } else if (KindOf(b) == ByteKind::Member) {
             for (const ByteCodePair& pair : table.m_bytePairs) {
                 if ((toCipher ? pair.plain : pair.cipher) == b) {
                     result += static_cast<char>(toCipher ? pair.cipher : pair.plain);

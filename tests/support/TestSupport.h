@@ -18,6 +18,7 @@
 
 #include "core/CodeTable.h"
 #include "core/RandomSource.h"
+#include "tests/support/CodePageOracle.h"
 
 namespace kakuren::test {
 
@@ -53,25 +54,11 @@ private:
     Mt15Source m_fallback;
 };
 
-// The code set of each half, in position order, written out block by block.
-inline std::vector<std::uint32_t> ByteCodeSet() {
-    std::vector<std::uint32_t> set;
-    for (std::uint32_t b = 0x20; b <= 0x7F; ++b) set.push_back(b);
-    return set;
-}
-inline std::vector<std::uint32_t> WordCodeSet() {
-    std::vector<std::uint32_t> set;
-    for (std::uint32_t c = 0x829F; c <= 0x82F1; ++c) set.push_back(c);  // hiragana
-    for (std::uint32_t c = 0x8340; c <= 0x8396; ++c) set.push_back(c);  // katakana
-    for (std::uint32_t c = 0x8141; c <= 0x81AC; ++c) set.push_back(c);  // symbols
-    return set;
-}
-
 // A key whose halves are random permutations of their code sets; fixed points allowed.
 inline void FillRandomPermutation(CCodeTable& table, std::mt19937& rng) {
     table.Reset();
-    auto bytes = ByteCodeSet();
-    auto words = WordCodeSet();
+    auto bytes = oracle::ByteCodeSet();
+    auto words = oracle::WordCodeSet();
     std::shuffle(bytes.begin(), bytes.end(), rng);
     std::shuffle(words.begin(), words.end(), rng);
     for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k)
