@@ -12,17 +12,6 @@
 
 namespace kakuren::cli {
 
-namespace {
-
-FileError SystemError(FileError::Kind kind, int error) {
-    FileError e;
-    e.kind = kind;
-    e.osError = error;
-    return e;
-}
-
-}  // namespace
-
 bool Input::Open(const std::string& path) {
     if (path == "-") {
         if (!WasClosed(STDIN_FILENO)) return true;
@@ -32,7 +21,7 @@ bool Input::Open(const std::string& path) {
     m_name = ShownName(path);
     m_file.Reset(AboveStandardStreams(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC)));
     if (!m_file.valid()) {
-        Report(DescribeEnglish(SystemError(FileError::Kind::OpenFailed, errno), m_name));
+        Report(DescribeEnglish(FileError::Of(FileError::Kind::OpenFailed, errno), m_name));
         return false;
     }
     return true;
@@ -41,7 +30,7 @@ bool Input::Open(const std::string& path) {
 bool Input::ReadFull(std::uint8_t* buffer, std::size_t size, std::size_t& got, bool& end) {
     if (m_terminal < 0) m_terminal = ::isatty(fd()) ? 1 : 0;
     if (kakuren::ReadFull(fd(), buffer, size, got, end, m_terminal == 1)) return true;
-    Report(DescribeEnglish(SystemError(FileError::Kind::ReadFailed, errno), m_name));
+    Report(DescribeEnglish(FileError::Of(FileError::Kind::ReadFailed, errno), m_name));
     return false;
 }
 
@@ -80,7 +69,7 @@ bool Output::Open(const std::string& path, const FileFacts& key) {
 bool Output::Write(const std::uint8_t* data, std::size_t size) {
     if (m_toFile) return m_file.Write(data, size) || Failed(m_file.error());
     return WriteAll(STDOUT_FILENO, data, size) ||
-           Failed(SystemError(FileError::Kind::WriteFailed, errno));
+           Failed(FileError::Of(FileError::Kind::WriteFailed, errno));
 }
 
 bool Output::Commit() {

@@ -96,10 +96,9 @@ KAKUREN_AVX2 std::size_t Run256(const Table& table, const char16_t* in, std::siz
     return i;
 }
 
-}  // namespace
-
-std::size_t ConvertRun(ConvertKernel kernel, const Table& table, const std::uint8_t* in,
-                       std::size_t size, std::uint8_t* out) {
+template <typename Unit>
+std::size_t RunWith(ConvertKernel kernel, const Table& table, const Unit* in, std::size_t size,
+                    Unit* out) {
     switch (kernel) {
         case ConvertKernel::Avx512Vbmi:
             return Run512(table, in, size, out);
@@ -110,16 +109,16 @@ std::size_t ConvertRun(ConvertKernel kernel, const Table& table, const std::uint
     }
 }
 
+}  // namespace
+
+std::size_t ConvertRun(ConvertKernel kernel, const Table& table, const std::uint8_t* in,
+                       std::size_t size, std::uint8_t* out) {
+    return RunWith(kernel, table, in, size, out);
+}
+
 std::size_t ConvertRun(ConvertKernel kernel, const Table& table, const char16_t* in,
                        std::size_t size, char16_t* out) {
-    switch (kernel) {
-        case ConvertKernel::Avx512Vbmi:
-            return Run512(table, in, size, out);
-        case ConvertKernel::Avx2:
-            return Run256(table, in, size, out);
-        default:
-            return 0;
-    }
+    return RunWith(kernel, table, in, size, out);
 }
 
 #else

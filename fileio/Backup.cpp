@@ -9,21 +9,10 @@
 
 namespace kakuren {
 
-namespace {
-
-FileError Failure(FileError::Kind kind, int osError) {
-    FileError error;
-    error.kind = kind;
-    error.osError = osError;
-    return error;
-}
-
-}  // namespace
-
 FileError KeepBackup(const AtomicFile& file, const std::string& backupPath,
                      AtomicFileOptions options) {
     UniqueFd from(file.OpenTargetForReading());
-    if (!from.valid()) return Failure(FileError::Kind::OpenFailed, errno);
+    if (!from.valid()) return FileError::Of(FileError::Kind::OpenFailed, errno);
     options.mayReplace = true;
     options.keepReadOnly = false;
     AtomicFile backup;
@@ -31,12 +20,12 @@ FileError KeepBackup(const AtomicFile& file, const std::string& backupPath,
     const struct stat& old = file.targetStat();
     if (backup.targetExists() && backup.targetStat().st_dev == old.st_dev &&
         backup.targetStat().st_ino == old.st_ino)
-        return Failure(FileError::Kind::WriteFailed, EINVAL);
+        return FileError::Of(FileError::Kind::WriteFailed, EINVAL);
     std::vector<char> buffer(65536);
     for (bool end = false; !end;) {
         std::size_t got = 0;
         if (!ReadFull(from.get(), buffer.data(), buffer.size(), got, end))
-            return Failure(FileError::Kind::ReadFailed, errno);
+            return FileError::Of(FileError::Kind::ReadFailed, errno);
         if (got > 0 && !backup.Write(buffer.data(), got)) return backup.error();
     }
     if (!backup.Commit()) return backup.error();

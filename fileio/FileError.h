@@ -30,6 +30,14 @@ struct FileError {
     int seconds = 0;
 
     bool ok() const { return kind == Kind::None; }
+
+    // A failure of `kind`, with the system's errno value when it gave one.
+    static FileError Of(Kind kind, int osError = 0) {
+        FileError error;
+        error.kind = kind;
+        error.osError = osError;
+        return error;
+    }
 };
 
 // "NAME: cannot open: No such file or directory": the name as the message shows it.

@@ -19,15 +19,8 @@ namespace {
 
 using Kind = FileError::Kind;
 
-FileError Failure(Kind kind, int osError = 0) {
-    FileError error;
-    error.kind = kind;
-    error.osError = osError;
-    return error;
-}
-
 FileError TooLarge(std::size_t limit) {
-    FileError error = Failure(Kind::TooLarge);
+    FileError error = FileError::Of(Kind::TooLarge);
     error.limit = limit;
     return error;
 }
@@ -37,11 +30,11 @@ FileError OpenForReading(const std::string& path, bool pipes, UniqueFd& fd, stru
     // O_NONBLOCK: opening a named pipe must not wait for a writer.
     fd.Reset(
         AboveStandardStreams(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)));
-    if (!fd.valid()) return Failure(Kind::OpenFailed, errno);
-    if (::fstat(fd.get(), &st) != 0) return Failure(Kind::ReadFailed, errno);
+    if (!fd.valid()) return FileError::Of(Kind::OpenFailed, errno);
+    if (::fstat(fd.get(), &st) != 0) return FileError::Of(Kind::ReadFailed, errno);
     const bool pipe = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
     if (!S_ISREG(st.st_mode) && !(pipe && pipes)) {
-        FileError error = Failure(Kind::NotRegularFile, S_ISDIR(st.st_mode) ? EISDIR : 0);
+        FileError error = FileError::Of(Kind::NotRegularFile, S_ISDIR(st.st_mode) ? EISDIR : 0);
         error.fileType = st.st_mode & S_IFMT;
         return error;
     }
@@ -63,7 +56,7 @@ FileError ReadPipe(int fd, char* buffer, std::size_t size, std::size_t& got, int
         if (n > 0) writerSeen = true;
         if (read && !end) continue;
         if (read && writerSeen) break;
-        if (!read && errno != EAGAIN) return Failure(Kind::ReadFailed, errno);
+        if (!read && errno != EAGAIN) return FileError::Of(Kind::ReadFailed, errno);
         int timeout = -1;
         if (!read) {
             writerSeen = true;
@@ -76,10 +69,10 @@ FileError ReadPipe(int fd, char* buffer, std::size_t size, std::size_t& got, int
         const int ready = timeout == 0 ? 0 : ::poll(&wait, 1, timeout);
         if (ready < 0) {
             if (errno == EINTR) continue;
-            return Failure(Kind::ReadFailed, errno);
+            return FileError::Of(Kind::ReadFailed, errno);
         }
         if (ready == 0) {
-            FileError error = Failure(Kind::TimedOut);
+            FileError error = FileError::Of(Kind::TimedOut);
             error.seconds = (waitMs + 999) / 1000;
             return error;
         }
@@ -103,7 +96,7 @@ FileError ReadUpTo(int fd, std::size_t expected, std::size_t limit, std::string&
         std::size_t n = 0;
         bool end = false;
         if (!ReadFull(fd, bytes.data() + got, bytes.size() - got, n, end))
-            return Failure(Kind::ReadFailed, errno);
+            return FileError::Of(Kind::ReadFailed, errno);
         got += n;
         if (end) break;
     }
@@ -130,7 +123,7 @@ FileError ReadStart(const std::string& path, const ReadOptions& options, void* b
     auto* bytes = static_cast<char*>(buffer);
     if (!S_ISREG(st.st_mode)) return ReadPipe(fd.get(), bytes, size, got, options.pipeWaitMs);
     bool end = false;
-    if (!ReadFull(fd.get(), bytes, size, got, end)) return Failure(Kind::ReadFailed, errno);
+    if (!ReadFull(fd.get(), bytes, size, got, end)) return FileError::Of(Kind::ReadFailed, errno);
     return {};
 }
 
@@ -148,7 +141,7 @@ FileBytes ReadWholeFile(const std::string& path, std::size_t maxBytes) {
         result.error =
             ReadUpTo(fd.get(), static_cast<std::size_t>(st.st_size), maxBytes, result.bytes);
     } catch (const std::bad_alloc&) {
-        result.error = Failure(Kind::ReadFailed, ENOMEM);
+        result.error = FileError::Of(Kind::ReadFailed, ENOMEM);
     }
     if (!result.error.ok()) result.bytes.clear();
     return result;
