@@ -72,7 +72,13 @@ KAKUREN_AVX2 ConvertResult ConvertAvx2(const ConvertMaps& maps, const std::uint8
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(maps.singles.data() + 16 * high)));
     }
 
-    const std::uint16_t* const pairsByLoad = maps.pairsByLoad.get();
+    const std::uint16_t* const pairBytes = maps.pairBytes.get();
+    const auto convertPair = [pairBytes](const std::uint8_t* from, std::uint8_t* to) {
+        std::uint16_t loaded;
+        std::memcpy(&loaded, from, 2);
+        // Little-endian: the lead byte is the low one.
+        std::memcpy(to, &pairBytes[__builtin_bswap16(loaded)], 2);
+    };
     // Read and written in place of a pair that crosses, when none does: a pair of the rows.
     const std::uint8_t noPair[2] = {ConvertMaps::kFirstWordLead, 0x40};
     std::uint8_t scratch[2];
@@ -100,13 +106,7 @@ KAKUREN_AVX2 ConvertResult ConvertAvx2(const ConvertMaps& maps, const std::uint8
 
         // The pair that crossed from the block before, without a branch: where none did, a
         // pair of the rows is looked up and written aside.
-        {
-            const std::uint8_t* const from = carryRow ? source + p - 1 : noPair;
-            std::uint8_t* const to = carryRow ? out + p - 1 : scratch;
-            std::uint16_t pair;
-            std::memcpy(&pair, from, 2);
-            std::memcpy(to, &pairsByLoad[pair], 2);
-        }
+        convertPair(carryRow ? source + p - 1 : noPair, carryRow ? out + p - 1 : scratch);
 
         std::uint64_t rows = leads & (InWordRows(v0) | std::uint64_t{InWordRows(v1)} << 32);
         carryRow = rows >> 63;
@@ -120,12 +120,8 @@ KAKUREN_AVX2 ConvertResult ConvertAvx2(const ConvertMaps& maps, const std::uint8
             rows &= rows - 1;
             const unsigned j = rows != 0 ? static_cast<unsigned>(__builtin_ctzll(rows)) : i;
             rows &= rows - 1;
-            std::uint16_t a;
-            std::uint16_t b;
-            std::memcpy(&a, at + i, 2);
-            std::memcpy(&b, at + j, 2);
-            std::memcpy(to + i, &pairsByLoad[a], 2);
-            std::memcpy(to + j, &pairsByLoad[b], 2);
+            convertPair(at + i, to + i);
+            convertPair(at + j, to + j);
         }
         p += 64;
     }
