@@ -12,6 +12,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace kakuren::kernels {
@@ -47,22 +48,29 @@ KAKUREN_AVX2 inline __m256i SinglesRow(const ConvertMaps& maps, int high) {
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(maps.singles.data() + 16 * high)));
 }
 
+// Of a and b, b where the top bit of mask's byte is set. What vpblendvb does; but written
+// with the intrinsic, GCC compares such a mask with zero first when it is not a comparison's
+// result and serves several blends, one instruction more for each.
+KAKUREN_AVX2 inline __m256i BlendByTopBit(__m256i a, __m256i b, __m256i mask) {
+    __m256i blended;
+    __asm__("vpblendvb %3, %2, %1, %0" : "=x"(blended) : "x"(a), "x"(b), "x"(mask));
+    return blended;
+}
+
 // 32 bytes below 0x80 through the table; 0x00..0x1F are their own. A tree of blends on the
-// bits of the high nibble, each shifted to the top of its byte where vpblendvb reads it:
-// fewer instructions and constants than a comparison with each nibble. Bytes from 0x80 come
-// out as anything.
+// bits of the high nibble, each shifted to the top of its byte: fewer instructions and
+// constants than a comparison with each nibble. Bytes from 0x80 come out as anything.
 KAKUREN_AVX2 inline __m256i ConvertAscii(const AsciiTables& t, __m256i v) {
     const __m256i bit4 = _mm256_slli_epi16(v, 3);
     const __m256i bit5 = _mm256_slli_epi16(v, 2);
     const __m256i bit6 = _mm256_add_epi8(v, v);
     const __m256i t23 =
-        _mm256_blendv_epi8(_mm256_shuffle_epi8(t.t2, v), _mm256_shuffle_epi8(t.t3, v), bit4);
+        BlendByTopBit(_mm256_shuffle_epi8(t.t2, v), _mm256_shuffle_epi8(t.t3, v), bit4);
     const __m256i t45 =
-        _mm256_blendv_epi8(_mm256_shuffle_epi8(t.t4, v), _mm256_shuffle_epi8(t.t5, v), bit4);
+        BlendByTopBit(_mm256_shuffle_epi8(t.t4, v), _mm256_shuffle_epi8(t.t5, v), bit4);
     const __m256i t67 =
-        _mm256_blendv_epi8(_mm256_shuffle_epi8(t.t6, v), _mm256_shuffle_epi8(t.t7, v), bit4);
-    return _mm256_blendv_epi8(_mm256_blendv_epi8(v, t23, bit5), _mm256_blendv_epi8(t45, t67, bit5),
-                              bit6);
+        BlendByTopBit(_mm256_shuffle_epi8(t.t6, v), _mm256_shuffle_epi8(t.t7, v), bit4);
+    return BlendByTopBit(BlendByTopBit(v, t23, bit5), BlendByTopBit(t45, t67, bit5), bit6);
 }
 
 // 32 bytes with their single bytes below 0x80 through the table, where `singles` marks them.
@@ -185,9 +193,18 @@ KAKUREN_AVX2 ConvertResult ConvertAvx2(const ConvertMaps& maps, const std::uint8
             }
             carryTrail = leads >> 63;
         }
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::size_t at = runStart + listed[k] - 1;
-            convertPair(source + at, out + at);
+        // Four a time, the last pair standing in for the entries past it.
+        if (count != 0) {
+            std::fill_n(listed + count, 3, listed[count - 1]);
+            const std::uint8_t* const from = source + runStart;
+            std::uint8_t* const to = out + runStart;
+            for (std::size_t k = 0; k < count; k += 4) {
+#pragma GCC unroll 4
+                for (std::size_t j = k; j < k + 4; ++j) {
+                    const int at = listed[j] - 1;
+                    convertPair(from + at, to + at);
+                }
+            }
         }
     }
     // The last bytes from the start of a character: a pair that crosses is converted again.
