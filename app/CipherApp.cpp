@@ -5,7 +5,7 @@
 #include "app/CipherDlg.h"
 #include "app/DataFolder.h"
 #include "app/PictureDlg.h"
-#include "keyfile/KeyFile.h"
+#include "fileio/FileError.h"
 #include "platform/FileNames.h"
 #include "platform/Help.h"
 #include "platform/Resources.h"

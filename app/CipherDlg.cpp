@@ -9,7 +9,6 @@
 
 #include "app/AboutDlg.h"
 #include "app/BusyCursor.h"
-#include "app/PaneText.h"
 #include "app/PassThroughMarker.h"
 #include "platform/DataExchange.h"
 #include "platform/PaneZoom.h"
@@ -18,14 +17,27 @@
 
 using kakuren::ConvertDirection;
 
-CCipherDlg::CCipherDlg(CDialog* owner)
+namespace {
+
+// "CODE.TBL" in the folder the program started in; no dialog moves it.
+std::string DefaultKeyPath() {
+    return (std::filesystem::current_path() /
+            QFile::encodeName(platform::LoadString(IDS_KEY_FILE_NAME)).toStdString())
+        .string();
+}
+
+}  // namespace
+
+CCipherDlg::CCipherDlg(const WindowServices& services, CDialog* owner)
     : CDialog(IDD_CIPHER_DIALOG, owner),
+      m_services(services),
+      m_messageBoxes(services.messageBoxes),
+      m_fileDialogs(services.fileDialogs),
+      m_keys(DefaultKeyPath(), services.random),
       m_hIcon(platform::LoadIcon(IDR_MAINFRAME)),
       m_hIconRight(platform::LoadIcon(IDI_RIGHT)),
-      m_hIconLeft(platform::LoadIcon(IDI_LEFT)),
-      m_defaultKeyPath((std::filesystem::current_path() /
-                        QFile::encodeName(platform::LoadString(IDS_KEY_FILE_NAME)).toStdString())
-                           .string()) {
+      m_hIconLeft(platform::LoadIcon(IDI_LEFT)) {
+    kakuren::UseTemporaryFiles(services.temporaryFiles);
     // Message map
     OnCommand(ID_KEY_NEW, &CCipherDlg::OnKeyNew);
     OnCommand(ID_KEY_FROM_PHRASE, &CCipherDlg::OnKeyFromPhrase);
@@ -76,13 +88,15 @@ BOOL CCipherDlg::OnInitDialog() {
     m_buttonRight.SetIcon(m_hIconRight);
     m_buttonLeft.SetIcon(m_hIconLeft);
     // What stays readable in the cipher text, for the one who sends it.
-    m_marker = PassThroughMarker::Attach(qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_EDIT_RIGHT)));
+    if (m_services.markPassThrough)
+        m_marker =
+            PassThroughMarker::Attach(qobject_cast<QPlainTextEdit*>(GetDlgItem(IDC_EDIT_RIGHT)));
     m_editLeft.DragAcceptFiles(
         [this](const std::vector<std::string>& files) { OnDropFiles(IDC_EDIT_LEFT, files); });
     m_editRight.DragAcceptFiles(
         [this](const std::vector<std::string>& files) { OnDropFiles(IDC_EDIT_RIGHT, files); });
 
-    LoadKey(true);
+    Report(m_keys.LoadDefault());
     KeyChanged();
     return true;
 }
@@ -106,7 +120,12 @@ void CCipherDlg::OnSize(UINT /*type*/, int cx, int cy) {
 }
 
 void CCipherDlg::KeyChanged() {
-    if (m_marker != nullptr) m_marker->SetKeyInForce(m_codeTable.HasKey());
+    if (m_marker != nullptr) m_marker->SetKeyInForce(m_keys.key().HasKey());
+}
+
+void CCipherDlg::Report(const CommandResult& result) {
+    if (!result.done && !result.failure.isEmpty())
+        AfxMessageBox(result.failure, MB_OK | MB_ICONSTOP);
 }
 
 // Escape is easily pressed once too often, to leave a menu or an input method's composition;
@@ -172,13 +191,13 @@ void CCipherDlg::Convert(const QString& source, QString& destination, ConvertDir
         AfxMessageBox(QStringLiteral("文字を入れてください。"), MB_OK, 0);
         return;
     }
-    if (!m_codeTable.HasKey()) {
+    if (!m_keys.key().HasKey()) {
         destination = source;
         UpdateData(false);
         return;
     }
     // A conversion that fails leaves both panes as they are.
-    destination = ConvertPaneText(m_codeTable, source, direction);
+    destination = m_services.convert(m_keys.key(), source, direction);
     UpdateData(false);
 }
 

@@ -1,4 +1,6 @@
-// The main window: two panes, plain text on the left and cipher text on the right.
+// The main window: two panes, plain text on the left and cipher text on the right. It routes
+// the commands; the key's files are the key store's business, the panes' files the pane
+// files', and what it takes from outside comes in its services.
 #pragma once
 
 #include <QIcon>
@@ -7,27 +9,30 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandResult.h"
+#include "app/KeyStore.h"
+#include "app/PaneFiles.h"
+#include "app/WindowServices.h"
 #include "app/resource.h"
-#include "codec/TextFile.h"
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
-#include "core/RandomSource.h"
 #include "platform/Controls.h"
 #include "platform/Dialog.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
 
 class CCipherDlg : public CDialog {
     Q_OBJECT
 
 public:
-    explicit CCipherDlg(CDialog* owner = nullptr);
+    explicit CCipherDlg(const WindowServices& services = WindowServices(),
+                        CDialog* owner = nullptr);
 
     // For tests and the key commands: the one key of the program.
-    const kakuren::CCodeTable& codeTable() const { return m_codeTable; }
-    const std::string& defaultKeyPath() const { return m_defaultKeyPath; }
+    const kakuren::CCodeTable& codeTable() const { return m_keys.key(); }
+    const std::string& defaultKeyPath() const { return m_keys.defaultPath(); }
     // The file the key in force was last read from or written to; empty: stored nowhere.
-    const std::string& keyFilePath() const { return m_keyFilePath; }
-    // Tests make key generation fail through this; null is the system's random source.
-    void SetRandomSourceForTesting(kakuren::RandomSource15* random) { m_random = random; }
+    const std::string& keyFilePath() const { return m_keys.filePath(); }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -46,6 +51,8 @@ private:
     // A key made by a command: in force, then stored in CODE.TBL between the two pictures.
     // False when it could not be stored (which was reported).
     bool PutNewKeyInForce(const kakuren::CCodeTable& fresh);
+    // A failure in words, in a message box.
+    void Report(const CommandResult& result);
     void OnKeyLoad();
     void OnKeySave();
     void OnEditClear();
@@ -63,17 +70,20 @@ private:
     bool SaveIntoFile(int paneId, const std::string& path, kakuren::TextFileEncoding encoding);
     void OnDropFiles(int paneId, const std::vector<std::string>& files);
     bool OpenIntoPane(int paneId, const std::string& path);
+    // Replaces the pane's text as one step of its undo history, as a conversion does.
+    void ShowInPane(int paneId, const QString& text);
     int FocusedPaneOrLeft() const;
     QString& PaneString(int paneId);
 
-    // Key files: the default one, or one the user picks. Failures reach the user in words and
-    // leave the key in force as it was.
-    bool LoadKey(bool useDefaultName);
-    bool SaveKey(bool useDefaultName, bool keepBackup = false);
     // Tells the cipher pane's marks whether a key is in force: without one nothing is hidden.
     void KeyChanged();
 
-    kakuren::CCodeTable m_codeTable;
+    WindowServices m_services;
+    // In force for as long as the window lives.
+    platform::MessageBoxesInForce m_messageBoxes;
+    platform::FileDialogsInForce m_fileDialogs;
+    KeyStore m_keys;
+    PaneFiles m_files;
     CEdit m_editLeft;
     CEdit m_editRight;
     CButton m_buttonLeft;
@@ -83,25 +93,5 @@ private:
     QIcon m_hIcon;
     QIcon m_hIconRight;
     QIcon m_hIconLeft;
-    // "CODE.TBL" in the folder the program started in, as the system's bytes (the folder's
-    // name need not be UTF-8); no dialog moves it.
-    std::string m_defaultKeyPath;
-    std::string m_keyFilePath;
-    // How each pane's text was last read from a file, so that a save writes it the same way.
-    struct PaneFileForm {
-        kakuren::TextFileEncoding encoding = kakuren::TextFileEncoding::Utf8;
-        kakuren::TextFileForm form;  // line ends and spellings, for a text edited since
-        std::string path;            // the file it was read from or last written to; empty: none
-    };
-    PaneFileForm m_formLeft;
-    PaneFileForm m_formRight;
-    PaneFileForm& PaneForm(int paneId) {
-        return paneId == IDC_EDIT_RIGHT ? m_formRight : m_formLeft;
-    }
-    // Where the text file dialogs open: the user's documents at first, then where a text file
-    // was last chosen. The key dialogs keep a folder of their own.
-    QString m_textFolder;
-    QString TextFolder();
     class PassThroughMarker* m_marker = nullptr;
-    kakuren::RandomSource15* m_random = nullptr;
 };

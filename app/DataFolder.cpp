@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "keyfile/ResolvePath.h"
+#include "fileio/ResolvePath.h"
 
 namespace {
 

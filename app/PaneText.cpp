@@ -2,10 +2,8 @@
 
 #include "codec/UnicodeConverter.h"
 
-namespace {
-
-QString ConvertThroughCodec(const kakuren::CCodeTable& table, const QString& text,
-                            kakuren::ConvertDirection direction) {
+QString ConvertPaneText(const kakuren::CCodeTable& table, const QString& text,
+                        kakuren::ConvertDirection direction) {
     const kakuren::TextConverter converter(table, direction);
     const std::u16string_view source(reinterpret_cast<const char16_t*>(text.utf16()),
                                      static_cast<std::size_t>(text.size()));
@@ -16,17 +14,4 @@ QString ConvertThroughCodec(const kakuren::CCodeTable& table, const QString& tex
         kakuren::ConvertUnicodeText(converter, source, reinterpret_cast<char16_t*>(result.data()));
     result.resize(static_cast<qsizetype>(written));
     return result;
-}
-
-PaneConverter g_converter = ConvertThroughCodec;
-
-}  // namespace
-
-QString ConvertPaneText(const kakuren::CCodeTable& table, const QString& text,
-                        kakuren::ConvertDirection direction) {
-    return g_converter(table, text, direction);
-}
-
-void SetPaneConverterForTesting(PaneConverter converter) {
-    g_converter = converter ? converter : ConvertThroughCodec;
 }

@@ -9,8 +9,6 @@
 QString ConvertPaneText(const kakuren::CCodeTable& table, const QString& text,
                         kakuren::ConvertDirection direction);
 
-// Tests put a conversion here that fails as the codec does when code page 932 is missing, to
-// see the window survive it; null restores the real one.
+// What the window converts a pane's text with: ConvertPaneText, unless its services name another.
 using PaneConverter = QString (*)(const kakuren::CCodeTable&, const QString&,
                                   kakuren::ConvertDirection);
-void SetPaneConverterForTesting(PaneConverter converter);

@@ -24,8 +24,6 @@ namespace {
 // Tells this marker's extra selections from any that others put on the same pane.
 constexpr int kMarkProperty = QTextFormat::UserProperty + 0x50;
 
-bool g_enabled = true;
-
 // Relative luminance and contrast ratio as WCAG defines them.
 double Luminance(const QColor& colour) {
     const auto channel = [](double c) {
@@ -118,10 +116,6 @@ void PassThroughMarker::SetKeyInForce(bool keyInForce) {
     Schedule();
 }
 
-void PassThroughMarker::SetEnabledForTesting(bool enabled) {
-    g_enabled = enabled;
-}
-
 PassThroughMarker::PassThroughMarker(QPlainTextEdit* pane)
     : QObject(pane), m_pane(pane), m_viewport(pane->viewport()) {
     connect(pane, &QPlainTextEdit::textChanged, this, &PassThroughMarker::Schedule);
@@ -162,7 +156,7 @@ bool PassThroughMarker::event(QEvent* event) {
 // One event, however many changes come first. It is posted ahead of the window's pending
 // repaint, so that the marks' own repaint joins it rather than making a second one.
 void PassThroughMarker::Schedule() {
-    if (!g_enabled || m_pending) return;
+    if (m_pending) return;
     m_pending = true;
     QCoreApplication::postEvent(this, new QEvent(kMarkEvent), Qt::HighEventPriority);
 }
@@ -173,7 +167,6 @@ void PassThroughMarker::Schedule() {
 // that is about to be laid out keeps it until the marks are made; the repaint after them drops
 // it, and the paint reuses what it needs of it.
 void PassThroughMarker::KeepAnalysis(int from, int /*removed*/, int added) {
-    if (!g_enabled) return;
     constexpr int kLongBlock = 64 * 1024;
     constexpr int kBlocksLooked = 256;  // bounds the cost of a change over many short lines
     QTextBlock block = m_pane->document()->findBlock(from);
@@ -196,10 +189,6 @@ void PassThroughMarker::UpdateFormat() {
 
 void PassThroughMarker::MarkNow() {
     m_pending = false;
-    if (!g_enabled) {
-        ReleaseAnalysis();
-        return;
-    }
 
     QList<QTextEdit::ExtraSelection> selections = m_pane->extraSelections();
     selections.removeIf([](const QTextEdit::ExtraSelection& selection) {

@@ -36,9 +36,6 @@ public:
     // every character is marked. A new marker assumes a key.
     void SetKeyInForce(bool keyInForce);
 
-    // Measurement only: with marking off, no marker does any work (marks already made stay).
-    static void SetEnabledForTesting(bool enabled);
-
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,6 +1,6 @@
 #include "app/CipherApp.h"
 #include "app/StartOptions.h"
-#include "keyfile/CleanupSignals.h"
+#include "fileio/CleanupSignals.h"
 
 CCipherApp theApp;
 

@@ -4,8 +4,8 @@
 // --marking for the marking's cost alone.
 //
 // Marking: the same conversion with the cipher pane's marks of what passes through on and off,
-// turn about, for a text of many lines and for one of a single line; best of seven each, by the
-// clock and by CPU time.
+// turn about, each in a fresh window, for a text of many lines and for one of a single line;
+// best of seven each, by the clock and by CPU time.
 //
 // Time: the click to the result shown, best of three, into an empty pane and into one that
 // already holds text. Memory: peak RSS of two child processes per size, each a window whose
@@ -29,7 +29,6 @@
 
 #include "app/CipherApp.h"
 #include "app/CipherDlg.h"
-#include "app/PassThroughMarker.h"
 #include "app/resource.h"
 #include "keyfile/KeyFile.h"
 #include "platform/WinApp.h"
@@ -131,11 +130,12 @@ double CpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-void MeasureMarking(CCipherDlg& dlg, int megabytes) {
+int RunWindow(const WindowServices& services,
+              const std::function<void(CCipherDlg&, const QString&)>& work);
+
+// Each run in a window of its own, the marks on or off as its services say.
+void MeasureMarking(int megabytes) {
     constexpr int kMarkingRuns = 7;
-    QPlainTextEdit* left = Pane(dlg, IDC_EDIT_LEFT);
-    QPlainTextEdit* right = Pane(dlg, IDC_EDIT_RIGHT);
-    PassThroughMarker::Attach(right);
     const QString lines = JapaneseText(qsizetype{megabytes} * 1000 * 1000);
     QString oneLine = lines;
     oneLine.replace(QLatin1Char('\n'), QChar(u'。'));
@@ -145,22 +145,24 @@ void MeasureMarking(CCipherDlg& dlg, int megabytes) {
         qsizetype marks = 0;
         for (int run = 0; run < 2 * kMarkingRuns; ++run) {
             const bool on = run % 2 == 1;
-            PassThroughMarker::SetEnabledForTesting(on);
-            left->setPlainText(*text);
-            right->setPlainText(QString());
-            right->setExtraSelections({});
-            QApplication::processEvents();
-            QElapsedTimer timer;
-            const double cpuStart = CpuSeconds();
-            timer.start();
-            dlg.SendCommand(IDC_BUTTON_RIGHT);
-            // The marks come in an event of their own and the repaint in another.
-            for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
-            wall[on].push_back(timer.nsecsElapsed() / 1e9);
-            cpu[on].push_back(CpuSeconds() - cpuStart);
-            if (on) marks = right->extraSelections().size();
+            WindowServices services;
+            services.markPassThrough = on;
+            RunWindow(services, [&](CCipherDlg& dlg, const QString&) {
+                QPlainTextEdit* left = Pane(dlg, IDC_EDIT_LEFT);
+                QPlainTextEdit* right = Pane(dlg, IDC_EDIT_RIGHT);
+                left->setPlainText(*text);
+                QApplication::processEvents();
+                QElapsedTimer timer;
+                const double cpuStart = CpuSeconds();
+                timer.start();
+                dlg.SendCommand(IDC_BUTTON_RIGHT);
+                // The marks come in an event of their own and the repaint in another.
+                for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();
+                wall[on].push_back(timer.nsecsElapsed() / 1e9);
+                cpu[on].push_back(CpuSeconds() - cpuStart);
+                if (on) marks = right->extraSelections().size();
+            });
         }
-        PassThroughMarker::SetEnabledForTesting(true);
         const double off = Best(wall[0]);
         const double on = Best(wall[1]);
         const double cpuOff = Best(cpu[0]);
@@ -257,14 +259,15 @@ void MeasureMemory(CCipherDlg& dlg, int megabytes, const QString& folder) {
 }
 
 // Runs the window modally in a folder with a fresh key, doing `work` once it is up.
-int RunWindow(const std::function<void(CCipherDlg&, const QString&)>& work) {
+int RunWindow(const WindowServices& services,
+              const std::function<void(CCipherDlg&, const QString&)>& work) {
     QTemporaryDir folder;
     const QString start = QDir::currentPath();
     QDir::setCurrent(folder.path());
     kakuren::CCodeTable table;
     table.GenerateKey();
     if (!kakuren::WriteKeyFile("CODE.TBL", table).ok()) return 1;
-    CCipherDlg dlg;
+    CCipherDlg dlg(services);
     AfxGetApp()->m_pMainWnd = &dlg;
     QTimer::singleShot(0, &dlg, [&] {
         work(dlg, folder.path());
@@ -298,7 +301,7 @@ int main(int argc, char** argv) {
             std::printf("peak %ld\n", PeakRss());
             return 0;
         }
-        const int status = RunWindow([&](CCipherDlg& dlg, const QString&) {
+        const int status = RunWindow({}, [&](CCipherDlg& dlg, const QString&) {
             ChildWork(dlg, megabytes, convert, resultFile);
         });
         std::printf("peak %ld\n", PeakRss());
@@ -309,9 +312,9 @@ int main(int argc, char** argv) {
     std::vector<int> sizes;
     for (int i = markingOnly ? 2 : 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty()) sizes = {5, 20};
-    return RunWindow([&](CCipherDlg& dlg, const QString& folder) {
-        for (int megabytes : sizes) MeasureMarking(dlg, megabytes);
-        if (markingOnly) return;
+    for (int megabytes : sizes) MeasureMarking(megabytes);
+    if (markingOnly) return 0;
+    return RunWindow({}, [&](CCipherDlg& dlg, const QString& folder) {
         for (int megabytes : sizes) MeasureTime(dlg, megabytes);
         for (int megabytes : sizes) MeasureMemory(dlg, megabytes, folder);
     });

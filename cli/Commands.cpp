@@ -18,6 +18,8 @@
 #include "core/ConvertText.h"
 #include "core/PassphraseKey.h"
 #include "core/SecretBuffer.h"
+#include "fileio/Descriptor.h"
+#include "fileio/ReadFile.h"
 #include "keyfile/Fingerprint.h"
 #include "keyfile/KeyFile.h"
 
@@ -28,10 +30,10 @@ namespace {
 // Every command reads its key the same way (a pipe too); only what a file without a key means
 // differs between them.
 // "-" is standard input, as for the text.
-bool LoadKey(const std::string& path, CCodeTable& table, KeyFileFacts& facts,
+bool LoadKey(const std::string& path, CCodeTable& table, FileFacts& facts,
              const std::string& noKey) {
-    KeyReadOptions options;
-    options.mode = KeyReadMode::WaitForPipe;
+    ReadOptions options;
+    options.mode = ReadMode::WaitForPipe;
     const bool standardInput = path == "-";
     if (standardInput && WasClosed(STDIN_FILENO)) {
         Report(_("standard input is closed; give the key as a FILE"));
@@ -121,7 +123,7 @@ int RunConvert(const Options& options) {
     const auto direction = options.command == Command::Encipher ? ConvertDirection::ToCipher
                                                                 : ConvertDirection::ToPlain;
     CCodeTable table;
-    KeyFileFacts key;
+    FileFacts key;
     if (!LoadKey(options.key, table, key, NoKeyToConvert())) return 1;
     const TextConverter converter(table, direction);
     Input input;
@@ -195,7 +197,7 @@ int RunNewKey(const Options& options) {
         options.force ? WriteKeyFile(path, table) : CreateKeyFile(path, table);
     if (!status.ok()) {
         std::string message = DescribeEnglish(status, ShownName(path));
-        if (status.code == KeyFileStatus::Code::AlreadyExists)
+        if (status.code == KeyFileStatus::Code::File && status.file.kind == FileError::Kind::Exists)
             message = Format(_("%s (use --force to replace it)"), message);
         Report(message);
         return 1;
@@ -207,7 +209,7 @@ int RunCheckKey(const Options& options) {
     const std::string& path = options.file;
     const std::string shown = path == "-" ? _("standard input") : ShownName(path);
     CCodeTable table;
-    KeyFileFacts facts;
+    FileFacts facts;
     if (!LoadKey(path, table, facts, NoKeyToCheck())) return 1;
     const int unchanged = CountFixedPoints(table);
     if (unchanged == kEntries) {
@@ -236,7 +238,7 @@ int RunCheckKey(const Options& options) {
 int RunFingerprint(const Options& options) {
     const std::string& path = options.file;
     CCodeTable table;
-    KeyFileFacts facts;
+    FileFacts facts;
     if (!LoadKey(path, table, facts, NoKeyToCheck())) return 1;
     if (CountFixedPoints(table) == kEntries)
         Report(IdentityWarning(path == "-" ? _("standard input") : ShownName(path)));

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "keyfile/Translate.h"
+#include "fileio/Translate.h"
 
 namespace kakuren::cli {
 

@@ -9,8 +9,9 @@
 #include "cli/StandardStreams.h"
 #include "cli/Text.h"
 #include "core/PassphraseKey.h"
-#include "keyfile/CleanupSignals.h"
-#include "keyfile/KeyFile.h"
+#include "fileio/CleanupSignals.h"
+#include "fileio/Descriptor.h"
+#include "fileio/ReadFile.h"
 
 namespace kakuren::cli {
 
@@ -42,13 +43,13 @@ bool ReadTypedLine(const char* prompt, SecretBuffer& line) {
     bool tooLong = false;
     for (;;) {
         char c = 0;
-        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
+        std::size_t got = 0;
+        bool end = false;
+        if (!ReadFull(STDIN_FILENO, &c, 1, got, end)) {
             Report(Format(_("cannot read the phrase: %s"), ErrnoText(errno)));
             return false;
         }
-        if (n == 0) {
+        if (end) {
             Report(_("no phrase was typed; no key was made"));
             return false;
         }
@@ -91,22 +92,25 @@ bool ReadPhrase(const std::string& source, SecretBuffer& phrase) {
     if (standardInput && ::isatty(STDIN_FILENO)) {
         if (!AskTwice(read)) return false;
     } else {
-        KeyReadOptions options;
-        options.mode = KeyReadMode::WaitForPipe;
+        ReadOptions options;
+        options.mode = ReadMode::WaitForPipe;
         const std::string shown = standardInput ? _("standard input") : ShownName(source);
-        bool whole = true;
-        const KeyFileStatus status =
-            ReadSecretFile(standardInput ? "/dev/stdin" : source, read, options, whole);
-        if (status.code == KeyFileStatus::Code::NotRegularFile) {
+        // One byte more than there is room for tells whether more followed.
+        SecretBuffer file(kPhraseRoom + 1);
+        std::size_t got = 0;
+        const FileError error = ReadStart(standardInput ? "/dev/stdin" : source, options,
+                                          file.data(), file.capacity(), got);
+        if (error.kind == FileError::Kind::NotRegularFile) {
             Report(
                 Format(_("%s: is not a regular file or a pipe; give the phrase in a file"), shown));
             return false;
         }
-        if (!status.ok()) {
-            Report(DescribeEnglish(status, shown));
+        if (!error.ok()) {
+            Report(DescribeEnglish(error, shown));
             return false;
         }
-        if (!whole) {
+        file.Resize(got);
+        if (!read.Append(file.view())) {
             ReportTooLong();
             return false;
         }

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "keyfile/Translate.h"
+#include "fileio/Translate.h"
 
 namespace kakuren::cli {
 
@@ -75,19 +75,6 @@ bool Print(const std::string& text) {
     if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
         Report(Format(_("cannot write to standard output: %s"), ErrnoText(errno)));
         return false;
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
     }
     return true;
 }

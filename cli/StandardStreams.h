@@ -2,8 +2,6 @@
 // guard that keeps the program's own files off the numbers of streams that were closed.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
 
 namespace kakuren::cli {
@@ -25,8 +23,5 @@ bool WasClosed(int fd);
 
 // Text on standard output; a failure is reported.
 bool Print(const std::string& text);
-
-// False with errno set.
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size);
 
 }  // namespace kakuren::cli

@@ -7,10 +7,11 @@
 #include <string>
 
 #include "cli/ConvertStream.h"
-#include "keyfile/AtomicFile.h"
-#include "keyfile/Descriptor.h"
-#include "keyfile/KeyFile.h"
-#include "keyfile/Translate.h"
+#include "fileio/AtomicFile.h"
+#include "fileio/Descriptor.h"
+#include "fileio/FileError.h"
+#include "fileio/ReadFile.h"
+#include "fileio/Translate.h"
 
 namespace kakuren::cli {
 
@@ -40,15 +41,14 @@ public:
     Output& operator=(const Output&) = delete;
     ~Output() override { Abort(); }
 
-    // `key` is the key file, which the output must never replace.
-    bool Open(const std::string& path, const KeyFileFacts& key);
+    // `key` is the key's file, which the output must never replace.
+    bool Open(const std::string& path, const FileFacts& key);
     bool Write(const std::uint8_t* data, std::size_t size) override;
     bool Commit();
     void Abort();
 
 private:
-    // "cannot write", with the reason.
-    bool Failed(int error);
+    bool Failed(const FileError& error);
 
     bool m_toFile = false;
     AtomicFile m_file;

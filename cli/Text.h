@@ -1,7 +1,7 @@
-// kakuren-cli's words: see keyfile/Translate.h.
+// kakuren-cli's words: see fileio/Translate.h.
 #pragma once
 
-#include "keyfile/Translate.h"
+#include "fileio/Translate.h"
 
 namespace kakuren::cli {
 

@@ -1,4 +1,5 @@
 // kakuren-cli: enciphers and deciphers text with a KAKUREN key file, makes and checks key files.
+#include <cstdlib>
 #include <string>
 #include <variant>
 #include <vector>
@@ -8,13 +9,18 @@
 #include "cli/StandardStreams.h"
 #include "cli/Text.h"
 #include "core/Version.h"
-#include "keyfile/CleanupSignals.h"
+#include "fileio/AtomicFile.h"
+#include "fileio/CleanupSignals.h"
 
 int main(int argc, char** argv) {
     using namespace kakuren::cli;
     GuardStandardStreams();
     SetUpTranslation();
     kakuren::InstallCleanupHandlers();
+    // The tests run this program as a process of its own: this is how they reach the path of
+    // file systems without unnamed temporary files.
+    if (std::getenv("KAKUREN_NO_O_TMPFILE") != nullptr)
+        kakuren::UseTemporaryFiles(kakuren::TemporaryFiles::Named);
     const std::vector<std::string> args =
         argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
     const auto parsed = ParseCommandLine(args);

@@ -1,6 +1,6 @@
 // One character at a time in UTF-8 and UTF-16, and code page 932 bytes decoded into either.
-// Internal to the codec: the rest of the system goes through TextCodec.h and
-// UnicodeConverter.h.
+// Internal to the codec: the rest of the system goes through UnicodeConverter.h and
+// TextFile.h.
 #pragma once
 
 #include <cstddef>
@@ -115,7 +115,7 @@ constexpr std::size_t MaxDecoded(std::size_t n) {
 //   (ConvertText takes such a pair as one unit too);
 // - a lead byte followed by a byte that is no trail byte, or by nothing: the lead byte alone;
 //   the byte after it is decoded afresh.
-// 0x81 0x7F and 0x83 0x7F are characters here: U+F8F0 and U+F8F1 (see TextCodec.h).
+// 0x81 0x7F and 0x83 0x7F are characters here: U+F8F0 and U+F8F1 (see Cp932Tables.h).
 template <typename Unit>
 std::size_t DecodeCp932(const Cp932Tables& t, const std::uint8_t* p, std::size_t n, bool endOfRun,
                         Unit*& o) {

@@ -1,5 +1,5 @@
 // What code page 932 is, as the codec sees it: the two unshown codes' stand-in characters, the
-// six twins and the lookup tables. Shared by the codec's whole-text functions and its
+// six twins and the lookup tables. Shared by the codec's converters, its text files and its
 // character steps.
 #pragma once
 

@@ -13,7 +13,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "codec/TextCodec.h"
+#include "codec/Cp932Tables.h"
+#include "core/CodeSet.h"
 
 namespace kakuren {
 namespace {
@@ -161,7 +162,7 @@ int main(int argc, char** argv) {
         if (out == nullptr) throw std::runtime_error(partial + ": " + std::strerror(errno));
         std::fputs(
             "// Made by kakuren-make-cp932-tables from glibc's iconv at build time.\n"
-            "#include \"codec/TextCodec.h\"\n\n"
+            "#include \"codec/Cp932Tables.h\"\n\n"
             "namespace kakuren {\n\n"
             "extern const Cp932Tables kCp932Tables;\n"
             "const Cp932Tables kCp932Tables = {\n",

@@ -3,7 +3,7 @@
 #include <array>
 #include <memory>
 
-#include "codec/TextCodec.h"
+#include "codec/Cp932Tables.h"
 #include "core/CodeSet.h"
 
 namespace kakuren {

@@ -31,11 +31,6 @@ inline bool PassesThrough(char16_t unit) {
     return ((bits[unit >> 6] >> (unit & 63)) & 1) != 0;
 }
 
-// The same for a whole character.
-inline bool CharacterPassesThrough(char32_t c) {
-    return c > 0xFFFF || PassesThrough(static_cast<char16_t>(c));
-}
-
 // C0 and C1 controls, U+007F, the space, and the other blanks and invisible separators of
 // Unicode (the full-width space U+3000, U+00A0, U+2000..U+200B, U+2028, U+2029, U+FEFF, ...).
 bool IsBlankOrControl(char16_t unit);

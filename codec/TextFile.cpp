@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "codec/CodeUnits.h"
-#include "codec/TextCodec.h"
+#include "codec/Cp932Tables.h"
 
 namespace kakuren {
 

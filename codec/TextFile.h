@@ -1,7 +1,9 @@
 // The bytes of a text file as text for a pane, and back: UTF-8, with or without a byte order
 // mark, code page 932, or UTF-16 with a byte order mark (what Windows Notepad calls Unicode).
-// Line ends stay as they are both ways; a file opened and saved without an edit keeps its
-// bytes.
+// The whole of a file's form is decided here, both ways: its encoding and mark, its line ends,
+// its spellings, whether it is text at all and whether a text can be written in it. Line ends
+// stay as they are both ways, and a text edited in a pane (whose breaks are all '\n') gets the
+// file's back, so that a file opened and saved keeps its bytes.
 #pragma once
 
 #include <cstddef>
@@ -52,7 +54,7 @@ struct EncodedTextFile {
 // Utf8 writes no byte order mark, unless the text itself begins with U+FEFF, which would be
 // taken for one when the file is read again; Utf8WithBom and UTF-16 write one, so that a file
 // saved as it was read keeps its form. A lone surrogate becomes U+FFFD, except in UTF-16. In
-// CP932 each character takes the code the cipher's codec gives it (TextCodec.h), unless form
+// CP932 each character takes the code the cipher's codec gives it (Cp932Tables.h), unless form
 // spells it otherwise: the six twins that input methods type (U+301C and the like) take the
 // code of their CP932 forms and read back as those, and characters that CP932 maps one way
 // only (U+00A5, U+203E) cannot be carried. A text without a CR has its line breaks ended as

@@ -1,7 +1,7 @@
 // Unicode text through a TextConverter, in UTF-8 or UTF-16: each character that code page 932
 // carries is converted as its CP932 bytes and decoded again, every other character passes
-// through unchanged, exactly as EncodeText, ConvertText on each run of bytes and DecodeText
-// do; but in one pass, piece by piece if need be, with one converter and no copies between.
+// through unchanged: the code page 932 bytes of a run of such characters go through the cipher
+// together, in one pass, piece by piece if need be, with one converter and no copies between.
 #pragma once
 
 #include <array>
@@ -12,14 +12,14 @@
 #include <string>
 #include <string_view>
 
-#include "codec/TextCodec.h"
+#include "codec/Cp932Tables.h"
 #include "codec/Utf16Blocks.h"
 #include "core/ConvertText.h"
 
 namespace kakuren {
 
 // What to do with an ill-formed sequence (invalid UTF-8, a lone surrogate): stop before it
-// and say where it is, or let it pass as U+FFFD, as EncodeText does.
+// and say where it is, or let it pass as U+FFFD.
 enum class OnInvalid { Stop, Replace };
 
 // Unit is std::uint8_t for UTF-8 and char16_t for UTF-16.

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "codec/TextCodec.h"
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
 #include "core/RandomSource.h"
+#include "tests/support/CodecSteps.h"
 #include "tests/support/ReferencePipeline.h"
 
 namespace kakuren::fuzz {

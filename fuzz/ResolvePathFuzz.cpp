@@ -10,7 +10,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "keyfile/ResolvePath.h"
+#include "fileio/ResolvePath.h"
 
 namespace {
 

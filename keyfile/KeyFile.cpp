@@ -1,19 +1,14 @@
-#include "KeyFile.h"
+#include "keyfile/KeyFile.h"
 
-#include "AtomicFile.h"
-#include "Descriptor.h"
-
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <array>
-#include <cerrno>
-#include <chrono>
 #include <string>
 #include <vector>
+
+#include "fileio/AtomicFile.h"
+#include "fileio/Backup.h"
+#include "fileio/Descriptor.h"
 
 namespace kakuren {
 
@@ -24,10 +19,10 @@ std::uint32_t LoadLE32(const std::uint8_t* p) {
            std::uint32_t{p[3]} << 24;
 }
 
-KeyFileStatus Failure(KeyFileStatus::Code code, int osError = 0) {
+KeyFileStatus Failure(KeyFileStatus::Code code, const FileError& file = {}) {
     KeyFileStatus status;
     status.code = code;
-    status.osError = osError;
+    status.file = file;
     return status;
 }
 
@@ -103,210 +98,58 @@ KeyFileStatus DecodeKey(const std::uint8_t* bytes, std::size_t size, CCodeTable&
 
 namespace {
 
-KeyFileStatus ReadRegular(int fd, std::uint8_t* buffer, std::size_t size, std::size_t& got) {
-    while (got < size) {
-        const ssize_t n = ::read(fd, buffer + got, size - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Failure(KeyFileStatus::Code::ReadFailed, errno);
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return {};
-}
-
-// The descriptor does not block. A read that gives nothing before any writer was seen means
-// that none has come yet, and that is what is waited for at most `waitMs`; EAGAIN means one
-// holds the pipe and has not written yet.
-KeyFileStatus ReadPipe(int fd, std::uint8_t* buffer, std::size_t size, std::size_t& got,
-                       int waitMs) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
-    bool writerSeen = false;
-    while (got < size) {
-        const ssize_t n = ::read(fd, buffer + got, size - got);
-        if (n > 0) {
-            got += static_cast<std::size_t>(n);
-            writerSeen = true;
-            continue;
-        }
-        if (n == 0 && writerSeen) break;
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) return Failure(KeyFileStatus::Code::ReadFailed, errno);
-        int timeout = -1;
-        if (n < 0) {
-            writerSeen = true;
-        } else {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            timeout = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
-        }
-        pollfd wait{fd, POLLIN, 0};
-        const int ready = timeout == 0 ? 0 : ::poll(&wait, 1, timeout);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            return Failure(KeyFileStatus::Code::ReadFailed, errno);
-        }
-        if (ready == 0) {
-            KeyFileStatus status = Failure(KeyFileStatus::Code::TimedOut);
-            status.seconds = (waitMs + 999) / 1000;
-            return status;
-        }
-        // A writer that came and went without a word: the next read gives the end.
-        if ((wait.revents & POLLHUP) != 0) writerSeen = true;
-    }
-    return {};
-}
-
-AtomicFileOptions KeyFileOptions(bool mayReplace) {
-    AtomicFileOptions options;
-    options.newFileMode = 0600;
-    options.keepMode = false;
-    options.mayReplace = mayReplace;
-    options.secret = true;
-    return options;
-}
-
-KeyFileStatus Refused(const AtomicFile& file, KeyFileStatus::Code code) {
-    KeyFileStatus status = Failure(code, file.error());
-    if (code == KeyFileStatus::Code::UnsafeSpecial)
-        status.fileType = file.targetStat().st_mode & S_IFMT;
-    return status;
-}
-
-KeyFileStatus WriteFailure(const AtomicFile& file) {
-    switch (file.refusal()) {
-        case AtomicFile::Refusal::ReadOnly:
-            return Failure(KeyFileStatus::Code::ReadOnly);
-        case AtomicFile::Refusal::UnsafeLink:
-            return Refused(file, KeyFileStatus::Code::UnsafeLink);
-        case AtomicFile::Refusal::UnsafeSpecial:
-            return Refused(file, KeyFileStatus::Code::UnsafeSpecial);
-        case AtomicFile::Refusal::Exists:
-            return Refused(file, KeyFileStatus::Code::AlreadyExists);
-        case AtomicFile::Refusal::None:
-            break;
-    }
-    KeyFileStatus status = Failure(KeyFileStatus::Code::WriteFailed, file.error());
-    if (file.targetExists()) status.fileType = file.targetStat().st_mode & S_IFMT;
-    return status;
-}
-
-// Copies the file that `key` will replace to `backupPath` through a writer of its own. The copy
-// is the program's own file: one its owner made read-only is replaced all the same.
-KeyFileStatus KeepBackup(const AtomicFile& key, const std::string& backupPath) {
-    const auto failed = [](int error, KeyFileStatus::Code cause = KeyFileStatus::Code::Ok) {
-        KeyFileStatus status = Failure(KeyFileStatus::Code::BackupFailed, error);
-        status.cause = cause;
-        return status;
-    };
-    UniqueFd from(key.OpenTargetForReading());
-    if (!from.valid()) return failed(errno);
-    AtomicFile backup;
-    AtomicFileOptions options = KeyFileOptions(true);
-    options.keepReadOnly = false;
-    if (!backup.Open(backupPath, options)) {
-        KeyFileStatus status = failed(backup.error(), WriteFailure(backup).code);
-        if (status.cause == KeyFileStatus::Code::UnsafeSpecial)
-            status.fileType = backup.targetStat().st_mode & S_IFMT;
-        if (status.cause == KeyFileStatus::Code::WriteFailed)
-            status.cause = KeyFileStatus::Code::Ok;
-        return status;
-    }
-    const struct stat& old = key.targetStat();
-    if (backup.targetExists() && backup.targetStat().st_dev == old.st_dev &&
-        backup.targetStat().st_ino == old.st_ino)
-        return failed(EINVAL);  // the backup's name leads to the key file itself
-    std::vector<char> buffer(65536);
-    for (;;) {
-        const ssize_t n = ::read(from.get(), buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return failed(errno);
-        }
-        if (n == 0) break;
-        if (!backup.Write(buffer.data(), static_cast<std::size_t>(n)))
-            return failed(backup.error());
-    }
-    return backup.Commit() ? KeyFileStatus{} : failed(backup.error());
-}
-
 KeyFileStatus SaveKey(const std::string& path, const CCodeTable& table, bool mayReplace,
                       bool keepBackup) {
     AtomicFile file;
-    if (!file.Open(path, KeyFileOptions(mayReplace))) return WriteFailure(file);
+    if (!file.Open(path, SecretFileOptions(mayReplace)))
+        return Failure(KeyFileStatus::Code::File, file.error());
     if (keepBackup && file.replaces()) {
-        const KeyFileStatus kept = KeepBackup(file, path + ".bak");
-        if (!kept.ok()) return kept;
+        const FileError kept = KeepBackup(file, path + ".bak", SecretFileOptions());
+        if (!kept.ok()) return Failure(KeyFileStatus::Code::BackupFailed, kept);
     }
     const KeyBytes bytes = EncodeKey(table);
     if (file.Write(bytes.data(), bytes.size()) && file.Commit()) return {};
-    return WriteFailure(file);
+    return Failure(KeyFileStatus::Code::File, file.error());
 }
 
 }  // namespace
 
-KeyFileStatus ReadKeyFile(const std::string& path, CCodeTable& table, KeyReadMode mode) {
-    KeyReadOptions options;
+KeyFileStatus ReadKeyFile(const std::string& path, CCodeTable& table, ReadMode mode) {
+    ReadOptions options;
     options.mode = mode;
     return ReadKeyFile(path, table, options, nullptr);
 }
 
-namespace {
-
-// The first `size` bytes of a regular file, or of a pipe where the mode allows one.
-KeyFileStatus ReadStart(const std::string& path, const KeyReadOptions& options,
-                        std::uint8_t* buffer, std::size_t size, std::size_t& got,
-                        KeyFileFacts* facts) {
-    // O_NONBLOCK: opening a named pipe must not wait for a writer.
-    const UniqueFd fd(
-        AboveStandardStreams(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)));
-    if (!fd.valid()) return Failure(KeyFileStatus::Code::OpenFailed, errno);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return Failure(KeyFileStatus::Code::ReadFailed, errno);
-    const bool pipe = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
-    if (!S_ISREG(st.st_mode) && !(pipe && options.mode == KeyReadMode::WaitForPipe)) {
-        KeyFileStatus status =
-            Failure(KeyFileStatus::Code::NotRegularFile, S_ISDIR(st.st_mode) ? EISDIR : 0);
-        status.fileType = st.st_mode & S_IFMT;
-        return status;
-    }
-    if (facts != nullptr) {
-        facts->device = st.st_dev;
-        facts->inode = st.st_ino;
-        facts->size = S_ISREG(st.st_mode) ? st.st_size : 0;
-        facts->regular = S_ISREG(st.st_mode);
-    }
-    got = 0;
-    return pipe ? ReadPipe(fd.get(), buffer, size, got, options.pipeWaitMs)
-                : ReadRegular(fd.get(), buffer, size, got);
-}
-
-}  // namespace
-
-KeyFileStatus ReadKeyFile(const std::string& path, CCodeTable& table, const KeyReadOptions& options,
-                          KeyFileFacts* facts) {
+KeyFileStatus ReadKeyFile(const std::string& path, CCodeTable& table, const ReadOptions& options,
+                          FileFacts* facts) {
     KeyBytes bytes{};
     std::size_t got = 0;
-    const KeyFileStatus status = ReadStart(path, options, bytes.data(), bytes.size(), got, facts);
-    if (!status.ok()) return status;
+    const FileError read = ReadStart(path, options, bytes.data(), bytes.size(), got, facts);
+    if (!read.ok()) return Failure(KeyFileStatus::Code::File, read);
     return DecodeKey(bytes.data(), got, table);
 }
 
-KeyFileStatus ReadSecretFile(const std::string& path, SecretBuffer& buffer,
-                             const KeyReadOptions& options, bool& whole) {
-    // One byte more than is taken tells whether more followed.
-    SecretBuffer read(buffer.capacity() + 1);
+bool ReadsAsKey(int fd) {
+    KeyBytes bytes{};
     std::size_t got = 0;
-    const KeyFileStatus status =
-        ReadStart(path, options, read.data(), read.capacity(), got, nullptr);
-    if (!status.ok()) return status;
-    read.Resize(got);
-    whole = got <= buffer.capacity();
-    buffer.Resize(0);
-    buffer.Append(read.view().substr(0, buffer.capacity()));
-    return {};
+    bool end = false;
+    ReadFull(fd, bytes.data(), bytes.size(), got, end);
+    CCodeTable table;
+    return DecodeKey(bytes.data(), got, table).ok() && table.HasKey();
+}
+
+HeldKey KeyHeldAt(const std::string& path, const std::vector<std::string>& keyFiles) {
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return HeldKey::None;
+    for (const std::string& key : keyFiles) {
+        struct stat st {};
+        if (!key.empty() && ::stat(key.c_str(), &st) == 0 && st.st_dev == target.st_dev &&
+            st.st_ino == target.st_ino)
+            return HeldKey::KeyInForce;
+    }
+    CCodeTable table;
+    if (ReadKeyFile(path, table).ok() && table.HasKey()) return HeldKey::AKey;
+    return HeldKey::None;
 }
 
 KeyFileStatus WriteKeyFile(const std::string& path, const CCodeTable& table,

@@ -15,13 +15,20 @@
 namespace platform {
 
 namespace {
-FileDialogStandIn* g_standIn = nullptr;
-// Remembered for this run only: where keys live is nobody else's business.
+FileDialogsInForce* g_inForce = nullptr;
+// Qt's own dialog's, remembered for this run only: where keys live is nobody else's business.
 QString g_lastFolder;
+
+// The folder remembered by whatever answers the dialogs now.
+QString& LastFolder() {
+    FileDialogs* dialogs = FileDialogsInForce::Current();
+    return dialogs != nullptr ? dialogs->lastFolder : g_lastFolder;
+}
 
 // A folder removed since is forgotten.
 QString StartFolder() {
-    if (!g_lastFolder.isEmpty() && QFileInfo(g_lastFolder).isDir()) return g_lastFolder;
+    const QString& last = LastFolder();
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
     return CurrentFolder();
 }
 
@@ -52,7 +59,7 @@ bool MayReplace(const QString& chosen, const QString& path) {
 }
 
 void Remember(const QString& path) {
-    g_lastFolder = QFileInfo(path).absolutePath();
+    LastFolder() = QFileInfo(path).absolutePath();
 }
 
 // Qt's file dialog keeps the folders it visited, and so where the keys live, in a settings
@@ -68,40 +75,17 @@ void KeepNoSettings() {
 }
 }  // namespace
 
-FileDialogStandIn::FileDialogStandIn() : m_previous(g_standIn), m_lastFolder(g_lastFolder) {
-    g_standIn = this;
-    g_lastFolder.clear();
+FileDialogsInForce::FileDialogsInForce(FileDialogs* dialogs)
+    : m_dialogs(dialogs), m_previous(g_inForce) {
+    g_inForce = this;
 }
 
-FileDialogStandIn::~FileDialogStandIn() {
-    if (g_standIn == this) g_standIn = m_previous;
-    g_lastFolder = m_lastFolder;
+FileDialogsInForce::~FileDialogsInForce() {
+    if (g_inForce == this) g_inForce = m_previous;
 }
 
-FileDialogStandIn* FileDialogStandIn::Active() {
-    return g_standIn;
-}
-
-void FileDialogStandIn::SetNextFileName(const QString& name, UINT filterIndex) {
-    m_answers.emplace_back(std::pair{name, filterIndex});
-}
-
-void FileDialogStandIn::SetNextCancel() {
-    m_answers.emplace_back(std::nullopt);
-}
-
-std::optional<FileDialogStandIn::Choice> FileDialogStandIn::Answer(
-    const FileDialogRequest& request) {
-    m_requests.push_back(request);
-    if (onRequest) onRequest(m_requests.back());
-    if (m_answers.empty()) return std::nullopt;
-    const auto answer = m_answers.front();
-    m_answers.pop_front();
-    if (!answer) return std::nullopt;
-    QString name = answer->first;
-    // As Qt's dialog does with a name typed without an extension.
-    const UINT index = answer->second != 0 ? answer->second : request.filterIndex;
-    return Choice{QDir(request.folder).filePath(name), index};
+FileDialogs* FileDialogsInForce::Current() {
+    return g_inForce != nullptr ? g_inForce->m_dialogs : nullptr;
 }
 
 }  // namespace platform
@@ -140,12 +124,14 @@ int CFileDialog::DoModal() {
         m_filters,
         m_ofn.nFilterIndex,
         m_defaultExtension};
-    if (platform::FileDialogStandIn* standIn = platform::FileDialogStandIn::Active()) {
-        const auto choice = standIn->Answer(request);
+    if (platform::FileDialogs* dialogs = platform::FileDialogsInForce::Current()) {
+        const auto choice = dialogs->Answer(request);
         if (!choice) return IDCANCEL;
-        m_ofn.nFilterIndex = choice->filterIndex;
-        m_pathName = m_open ? choice->path : SavedName(choice->path);
-        if (!m_open && request.confirmOverwrite && !platform::MayReplace(choice->path, m_pathName))
+        // As Qt's dialog takes a typed name, and keeps the type of file unless one is picked.
+        const QString chosen = QDir(request.folder).filePath(choice->name);
+        if (choice->filterIndex != 0) m_ofn.nFilterIndex = choice->filterIndex;
+        m_pathName = m_open ? chosen : SavedName(chosen);
+        if (!m_open && request.confirmOverwrite && !platform::MayReplace(chosen, m_pathName))
             return IDCANCEL;
         if (!(m_flags & OFN_NOCHANGEDIR)) platform::Remember(m_pathName);
         return IDOK;

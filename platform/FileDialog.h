@@ -1,13 +1,10 @@
-// The file dialog for opening or saving a file, and the stand-in that tests put in its place.
+// The file dialog for opening or saving a file, and where it goes instead when something else
+// answers it.
 #pragma once
 
 #include <QString>
 #include <QStringList>
-#include <deque>
-#include <functional>
 #include <optional>
-#include <utility>
-#include <vector>
 
 #include "platform/Constants.h"
 
@@ -66,39 +63,41 @@ struct FileDialogRequest {
     QString defaultExtension;
 };
 
-// A seam for tests: while one lives, file dialogs show nothing and touch no focus. Each takes
-// the next answer given here: a name, taken in the folder the dialog would open in as the
-// dialog takes a typed one, or a cancel. A dialog with no answer left is cancelled. The latest
-// one made is the one in force. Each stand-in starts, as a new run does, with no folder
-// remembered, and leaves the one from before it.
-class FileDialogStandIn {
+// What answers CFileDialog in place of Qt's own dialog. Answer returns a name, taken in the
+// request's folder as the dialog takes a typed one (an absolute path as it is), and the file
+// type picked (0 keeps the one proposed); or none, for a cancel. The dialog then does what it
+// does with a name the user chose: adds the default extension and asks before it replaces a
+// file.
+class FileDialogs {
 public:
-    FileDialogStandIn();
-    ~FileDialogStandIn();
-    FileDialogStandIn(const FileDialogStandIn&) = delete;
-    FileDialogStandIn& operator=(const FileDialogStandIn&) = delete;
-
-    static FileDialogStandIn* Active();
-
-    // filterIndex: the file type the user picks (1-based); 0 leaves the one proposed.
-    void SetNextFileName(const QString& name, UINT filterIndex = 0);
-    void SetNextCancel();
-    const std::vector<FileDialogRequest>& requests() const { return m_requests; }
-    // Told of each request as it is made.
-    std::function<void(const FileDialogRequest&)> onRequest;
+    virtual ~FileDialogs() = default;
 
     struct Choice {
-        QString path;
-        UINT filterIndex;
+        QString name;
+        UINT filterIndex = 0;
     };
-    // What was chosen, or none for a cancel.
-    std::optional<Choice> Answer(const FileDialogRequest& request);
+    virtual std::optional<Choice> Answer(const FileDialogRequest& request) = 0;
+
+    // Where a file was last chosen while these answer, for the next dialog to open in. Starts
+    // empty, as a new run does; Qt's own dialog keeps one of its own.
+    QString lastFolder;
+};
+
+// While one lives, file dialogs go to the dialogs given, or to Qt's own dialog for null. The
+// latest made is the one in force; the one before comes back when it ends.
+class FileDialogsInForce {
+public:
+    explicit FileDialogsInForce(FileDialogs* dialogs);
+    ~FileDialogsInForce();
+    FileDialogsInForce(const FileDialogsInForce&) = delete;
+    FileDialogsInForce& operator=(const FileDialogsInForce&) = delete;
+
+    // Null: Qt's own dialog.
+    static FileDialogs* Current();
 
 private:
-    std::deque<std::optional<std::pair<QString, UINT>>> m_answers;
-    std::vector<FileDialogRequest> m_requests;
-    FileDialogStandIn* m_previous;
-    QString m_lastFolder;
+    FileDialogs* m_dialogs;
+    FileDialogsInForce* m_previous;
 };
 
 }  // namespace platform

@@ -7,7 +7,7 @@
 namespace platform {
 
 namespace {
-MessageBoxRecorder* g_recorder = nullptr;
+MessageBoxesInForce* g_inForce = nullptr;
 }
 
 QMessageBox::Icon MessageBoxIcon(UINT type) {
@@ -23,29 +23,24 @@ QMessageBox::Icon MessageBoxIcon(UINT type) {
     }
 }
 
-MessageBoxRecorder::MessageBoxRecorder(int answer) : m_answer(answer), m_previous(g_recorder) {
-    g_recorder = this;
+MessageBoxesInForce::MessageBoxesInForce(MessageBoxes* boxes)
+    : m_boxes(boxes), m_previous(g_inForce) {
+    g_inForce = this;
 }
 
-MessageBoxRecorder::~MessageBoxRecorder() {
-    if (g_recorder == this) g_recorder = m_previous;
+MessageBoxesInForce::~MessageBoxesInForce() {
+    if (g_inForce == this) g_inForce = m_previous;
 }
 
-MessageBoxRecorder* MessageBoxRecorder::Active() {
-    return g_recorder;
-}
-
-int MessageBoxRecorder::Record(const QString& text, UINT type) {
-    m_records.push_back({text, MessageBoxIcon(type)});
-    if (onRecord) onRecord(m_records.back());
-    return m_answer;
+MessageBoxes* MessageBoxesInForce::Current() {
+    return g_inForce != nullptr ? g_inForce->m_boxes : nullptr;
 }
 
 }  // namespace platform
 
 int AfxMessageBox(const QString& text, UINT type, UINT /*helpContext*/) {
-    if (platform::MessageBoxRecorder* recorder = platform::MessageBoxRecorder::Active())
-        return recorder->Record(text, type);
+    if (platform::MessageBoxes* boxes = platform::MessageBoxesInForce::Current())
+        return boxes->Show(text, type);
     const bool yesNo = (type & 0x0F) == MB_YESNO;
     QMessageBox box(platform::MessageBoxIcon(type), QApplication::applicationName(), text,
                     yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,

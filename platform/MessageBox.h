@@ -1,10 +1,8 @@
-// Message boxes, and the recorder that tests put in their place.
+// Message boxes, and where they go instead when something else answers them.
 #pragma once
 
 #include <QMessageBox>
 #include <QString>
-#include <functional>
-#include <vector>
 
 #include "platform/Constants.h"
 
@@ -17,33 +15,29 @@ namespace platform {
 // The icon a message box of this type shows.
 QMessageBox::Icon MessageBoxIcon(UINT type);
 
-struct MessageBoxRecord {
-    QString text;
-    QMessageBox::Icon icon;
+// What answers AfxMessageBox in place of Qt's own box: it is told the text and the type, shows
+// what it likes and returns the answer (IDOK, IDYES or IDNO).
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    virtual int Show(const QString& text, UINT type) = 0;
 };
 
-// A seam for tests: while one lives, AfxMessageBox shows nothing and touches no focus; it
-// records the box and returns the preset answer. The latest one made is the one in force.
-class MessageBoxRecorder {
+// While one lives, AfxMessageBox goes to the boxes given, or to Qt's own box for null. The
+// latest made is the one in force; the one before comes back when it ends.
+class MessageBoxesInForce {
 public:
-    explicit MessageBoxRecorder(int answer = IDOK);
-    ~MessageBoxRecorder();
-    MessageBoxRecorder(const MessageBoxRecorder&) = delete;
-    MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
+    explicit MessageBoxesInForce(MessageBoxes* boxes);
+    ~MessageBoxesInForce();
+    MessageBoxesInForce(const MessageBoxesInForce&) = delete;
+    MessageBoxesInForce& operator=(const MessageBoxesInForce&) = delete;
 
-    static MessageBoxRecorder* Active();
-
-    void SetAnswer(int answer) { m_answer = answer; }
-    const std::vector<MessageBoxRecord>& records() const { return m_records; }
-    // Told of each box as it is recorded.
-    std::function<void(const MessageBoxRecord&)> onRecord;
-
-    int Record(const QString& text, UINT type);
+    // Null: Qt's own box.
+    static MessageBoxes* Current();
 
 private:
-    int m_answer;
-    std::vector<MessageBoxRecord> m_records;
-    MessageBoxRecorder* m_previous;
+    MessageBoxes* m_boxes;
+    MessageBoxesInForce* m_previous;
 };
 
 }  // namespace platform

@@ -30,19 +30,21 @@ fi
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 trap 'exit 1' HUP INT TERM
-cp "$build/tests/keyfile/keyfile_tests" "$build/tests/cli/cli_tests" "$build/cli/kakuren-cli" \
-  "$stage/"
+cp "$build/tests/fileio/fileio_tests" "$build/tests/keyfile/keyfile_tests" \
+  "$build/tests/cli/cli_tests" "$build/cli/kakuren-cli" "$stage/"
 chmod 755 "$stage"
 mkdir "$stage/tmp"
 chown "$user:" "$stage/tmp"
 
-# Skips fail this run: it exists to plant files as another user.
-for suite in keyfile_tests cli_tests; do
+# Skips fail this run: it exists to plant files as another user. Devices are planted by root
+# alone, so the run as root covers them.
+for run in 'fileio_tests:FileIOContract.*-*Devices*' 'keyfile_tests:*Safety*' 'cli_tests:*Safety*'; do
+  suite=${run%%:*}
   echo "$suite as $user"
   log=$stage/$suite.log
   runuser -u "$user" -- env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
     TMPDIR="$stage/tmp" KAKUREN_CLI_UNDER_TEST="$stage/kakuren-cli" \
-    "$stage/$suite" --gtest_filter='*Safety*:TextFileIO.*' >"$log" 2>&1 || {
+    "$stage/$suite" --gtest_filter="${run#*:}" >"$log" 2>&1 || {
     grep -E '^\[  FAILED|Failure|error' "$log" | head -n 40
     echo "$suite failed as $user" >&2
     exit 1

@@ -1,7 +1,9 @@
 // kakuren-cli under hostile folders, closed streams, pipes that nobody writes, and kills.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -265,6 +267,25 @@ void CliSafety::OutputTargets(bool plantedByAnotherUser) {
              return (d / "shared/out.txt").string();
          },
          1, "not followed"},
+        // Said as for a key written there, not as the system's "No such device or address".
+        {"a socket", false,
+         [](const fs::path& d) {
+             const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             const std::string path = (d / "out.sock").string();
+             std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+             EXPECT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             ::close(sock);
+             return path;
+         },
+         1, "out.sock: cannot write: a socket is not written as a file"},
+        {"another user's socket in a shared folder", true,
+         [](const fs::path& d) {
+             PlantSocket(d / "shared/out.txt");
+             return (d / "shared/out.txt").string();
+         },
+         1, "another user's pipe, socket or device"},
     };
     const Result expected = RunCli({"encipher", "--key", m_key}, text);
     ASSERT_EQ(expected.status, 0) << expected.err;

@@ -22,7 +22,6 @@
 
 #include "CliSupport.h"
 #include "cli/ChunkSize.h"
-#include "codec/TextCodec.h"
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
 #include "keyfile/Fingerprint.h"

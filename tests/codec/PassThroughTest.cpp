@@ -11,6 +11,7 @@
 #include "codec/UnicodeConverter.h"
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
+#include "tests/support/CodecSteps.h"
 #include "tests/support/TestSupport.h"
 
 namespace kakuren {

@@ -6,16 +6,18 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "codec/TextCodec.h"
 #include "codec/UnicodeConverter.h"
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
 #include "keyfile/KeyFile.h"
+#include "tests/support/CodecSteps.h"
+#include "tests/support/FeedInPieces.h"
 #include "tests/support/ReferencePipeline.h"
 #include "tests/support/TestSupport.h"
 
@@ -710,32 +712,26 @@ std::string StreamInPieces(const TextConverter& converter, const std::string& te
                            std::size_t* invalidAt = nullptr) {
     Utf8Converter stream(converter);
     std::string out;
-    std::string carry;
-    std::size_t done = 0;  // offset in text of carry's first byte
-    std::size_t previous = 0;
-    std::vector<std::size_t> ends = cuts;
-    ends.push_back(text.size());
-    for (std::size_t e = 0; e < ends.size(); ++e) {
-        const bool final = e + 1 == ends.size();
-        std::string piece = carry + text.substr(previous, ends[e] - previous);
-        previous = ends[e];
+    std::size_t done = 0;  // offset in text of the first byte not yet consumed
+    bool stopped = false;
+    test::FeedInPieces(text, cuts, [&](const std::string& piece, bool final) {
         std::vector<std::uint8_t> buffer(Utf8Converter::MaxOutput(piece.size()));
         const auto r = stream.Convert(reinterpret_cast<const std::uint8_t*>(piece.data()),
                                       piece.size(), final, buffer.data());
         out.append(reinterpret_cast<const char*>(buffer.data()), r.written);
         if (r.invalid) {
-            if (invalid) *invalid = true;
+            stopped = true;
             if (invalidAt) *invalidAt = done + r.consumed;
-            return out;
+            return std::optional<std::size_t>();
         }
         EXPECT_LE(piece.size() - r.consumed, 3u);
         if (final) {
             EXPECT_EQ(r.consumed, piece.size());
         }
-        carry = piece.substr(r.consumed);
         done += r.consumed;
-    }
-    if (invalid) *invalid = false;
+        return std::optional<std::size_t>(r.consumed);
+    });
+    if (invalid) *invalid = stopped;
     return out;
 }
 
@@ -771,68 +767,62 @@ TEST(Utf8Converter, RandomPiecesGiveTheWholeResult) {
     }
 }
 
-TEST(Utf8Converter, InvalidUtf8IsFoundAtItsOffset) {
-    CCodeTable table;
-    table.GenerateKey();
-    const TextConverter converter(table, ConvertDirection::ToCipher);
-    struct Case {
-        std::string text;
-        std::size_t offset;
-    };
-    const std::vector<Case> cases = {
-        {"\xFF", 0},
-        {"abc\x80", 3},
-        {"あい\xE3\x81"
-         "A",
-         6},
-        {"あ\xED\xA0\x80", 3},
-        {"abc\xE3\x81", 3},  // cut off by the end of the input
-        {"😀\xF0\x9F\x98", 4},
-    };
-    for (const auto& c : cases) {
-        for (std::size_t cut = 0; cut <= c.text.size(); ++cut) {
-            bool invalid = false;
-            std::size_t at = 0;
-            const std::string out = StreamInPieces(converter, c.text, {cut}, &invalid, &at);
-            EXPECT_TRUE(invalid) << Hex(c.text) << " cut " << cut;
-            EXPECT_EQ(at, c.offset) << Hex(c.text) << " cut " << cut;
-            EXPECT_EQ(out, CipherThroughCodec(table, c.text.substr(0, c.offset),
-                                              ConvertDirection::ToCipher));
-        }
+// An ill-formed sequence in UTF-8: where the converter stops, and what it measures there for the
+// message.
+struct IllFormedUtf8 {
+    std::string text;
+    std::size_t offset;
+    std::size_t length;
+    bool cutOff;  // by the end of the input
+};
+
+void PrintTo(const IllFormedUtf8& c, std::ostream* os) {
+    *os << Hex(c.text);
+}
+
+class Utf8IllFormed : public ::testing::TestWithParam<IllFormedUtf8> {
+protected:
+    Utf8IllFormed() { m_table.GenerateKey(); }
+
+    CCodeTable m_table;
+};
+
+TEST_P(Utf8IllFormed, IsFoundAtItsOffsetWhereverTheInputIsCut) {
+    const IllFormedUtf8& c = GetParam();
+    const TextConverter converter(m_table, ConvertDirection::ToCipher);
+    for (std::size_t cut = 0; cut <= c.text.size(); ++cut) {
+        bool invalid = false;
+        std::size_t at = 0;
+        const std::string out = StreamInPieces(converter, c.text, {cut}, &invalid, &at);
+        EXPECT_TRUE(invalid) << "cut " << cut;
+        EXPECT_EQ(at, c.offset) << "cut " << cut;
+        EXPECT_EQ(out, CipherThroughCodec(m_table, c.text.substr(0, c.offset),
+                                          ConvertDirection::ToCipher));
     }
 }
 
-TEST(Utf8Converter, IllFormedSequencesAreMeasuredForTheMessage) {
-    CCodeTable table;
-    table.GenerateKey();
-    const TextConverter converter(table, ConvertDirection::ToCipher);
-    struct Case {
-        std::string text;
-        std::size_t offset;
-        std::size_t length;
-        bool cutOff;
-    };
-    const std::vector<Case> cases = {
-        {"\xFF", 0, 1, false},
-        {"abc\x80", 3, 1, false},
-        {"あい\xE3\x81"
-         "A",
-         6, 2, false},
-        {"あ\xED\xA0\x80", 3, 1, false},
-        {"abc\xE3\x81", 3, 2, true},
-        {"😀\xF0\x9F\x98", 4, 3, true},
-    };
-    for (const auto& c : cases) {
-        Utf8Converter stream(converter);
-        std::vector<std::uint8_t> out(Utf8Converter::MaxOutput(c.text.size()));
-        const auto r = stream.Convert(reinterpret_cast<const std::uint8_t*>(c.text.data()),
-                                      c.text.size(), true, out.data());
-        EXPECT_TRUE(r.invalid) << Hex(c.text);
-        EXPECT_EQ(r.consumed, c.offset) << Hex(c.text);
-        EXPECT_EQ(r.invalidLength, c.length) << Hex(c.text);
-        EXPECT_EQ(r.cutOff, c.cutOff) << Hex(c.text);
-    }
+TEST_P(Utf8IllFormed, IsMeasuredForTheMessage) {
+    const IllFormedUtf8& c = GetParam();
+    const TextConverter converter(m_table, ConvertDirection::ToCipher);
+    Utf8Converter stream(converter);
+    std::vector<std::uint8_t> out(Utf8Converter::MaxOutput(c.text.size()));
+    const auto r = stream.Convert(reinterpret_cast<const std::uint8_t*>(c.text.data()),
+                                  c.text.size(), true, out.data());
+    EXPECT_TRUE(r.invalid);
+    EXPECT_EQ(r.consumed, c.offset);
+    EXPECT_EQ(r.invalidLength, c.length);
+    EXPECT_EQ(r.cutOff, c.cutOff);
 }
+
+INSTANTIATE_TEST_SUITE_P(Utf8Converter, Utf8IllFormed,
+                         ::testing::Values(IllFormedUtf8{"\xFF", 0, 1, false},
+                                           IllFormedUtf8{"abc\x80", 3, 1, false},
+                                           IllFormedUtf8{"あい\xE3\x81"
+                                                         "A",
+                                                         6, 2, false},
+                                           IllFormedUtf8{"あ\xED\xA0\x80", 3, 1, false},
+                                           IllFormedUtf8{"abc\xE3\x81", 3, 2, true},
+                                           IllFormedUtf8{"😀\xF0\x9F\x98", 4, 3, true}));
 
 TEST(Utf8Converter, RandomPiecesWithAnyKeyGiveTheSteps) {
     std::mt19937 random(99);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "codec/TextCodec.h"
 #include "codec/TextFile.h"
+#include "tests/support/CodecSteps.h"
 #include "tests/support/ReferencePipeline.h"
 #include "tests/support/TestSupport.h"
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "codec/UnicodeConverter.h"
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
+#include "tests/support/FeedInPieces.h"
 #include "tests/support/ReferencePipeline.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UnicodeConverterBefore.h"
@@ -46,20 +48,13 @@ template <typename Unit, typename Converter>
 std::vector<Call<Unit>> Stream(Converter& converter, const Units<Unit>& text,
                                const std::vector<std::size_t>& cuts) {
     std::vector<Call<Unit>> calls;
-    Units<Unit> pending;
-    std::size_t from = 0;
-    for (std::size_t k = 0; k <= cuts.size(); ++k) {
-        const bool final = k == cuts.size();
-        const std::size_t to = final ? text.size() : cuts[k];
-        pending += text.substr(from, to - from);
-        from = to;
+    test::FeedInPieces(text, cuts, [&](const Units<Unit>& pending, bool final) {
         Units<Unit> out(Converter::MaxOutput(pending.size()), Unit{0});
         const auto r = converter.Convert(pending.data(), pending.size(), final, out.data());
         out.resize(r.written);
         calls.push_back({r.consumed, r.written, r.invalid, r.invalidLength, r.cutOff, out});
-        if (r.invalid) break;
-        pending.erase(0, r.consumed);
-    }
+        return r.invalid ? std::nullopt : std::optional<std::size_t>(r.consumed);
+    });
     return calls;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
+#include "tests/support/FeedInPieces.h"
 #include "tests/support/LinearConvert.h"
 #include "tests/support/TestSupport.h"
 
@@ -65,16 +67,10 @@ Call ConvertOnce(const TextConverter& converter, std::string_view source, bool f
 std::vector<Call> Stream(const TextConverter& converter, const std::string& text,
                          const std::vector<std::size_t>& cuts) {
     std::vector<Call> calls;
-    std::string pending;
-    std::size_t from = 0;
-    for (std::size_t k = 0; k <= cuts.size(); ++k) {
-        const bool final = k == cuts.size();
-        const std::size_t to = final ? text.size() : cuts[k];
-        pending += text.substr(from, to - from);
-        from = to;
+    test::FeedInPieces(text, cuts, [&](const std::string& pending, bool final) {
         calls.push_back(ConvertOnce(converter, pending, final));
-        pending.erase(0, calls.back().consumed);
-    }
+        return std::optional<std::size_t>(calls.back().consumed);
+    });
     return calls;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
+#include "tests/support/FeedInPieces.h"
 #include "tests/support/LinearConvert.h"
 #include "tests/support/TestSupport.h"
 
@@ -305,22 +307,17 @@ TEST(ConvertTextProperty, DecipheringGivesBackAnyTextUnderAPermutationKey) {
 std::string ConvertInPieces(const TextConverter& converter, const std::string& source,
                             const std::vector<std::size_t>& cuts) {
     std::string result;
-    std::string pending;
-    std::size_t from = 0;
-    for (std::size_t i = 0; i <= cuts.size(); ++i) {
-        const std::size_t to = i < cuts.size() ? cuts[i] : source.size();
-        const bool final = i == cuts.size();
-        pending += source.substr(from, to - from);
-        from = to;
-        std::string out(pending.size(), '\0');
-        const auto r =
-            converter.Convert(reinterpret_cast<const std::uint8_t*>(pending.data()), pending.size(),
-                              final, reinterpret_cast<std::uint8_t*>(out.data()));
-        EXPECT_LE(r.written, pending.size());
-        result.append(out, 0, r.written);
-        pending.erase(0, r.consumed);
-    }
-    EXPECT_TRUE(pending.empty());
+    const std::string left =
+        test::FeedInPieces(source, cuts, [&](const std::string& pending, bool final) {
+            std::string out(pending.size(), '\0');
+            const auto r = converter.Convert(reinterpret_cast<const std::uint8_t*>(pending.data()),
+                                             pending.size(), final,
+                                             reinterpret_cast<std::uint8_t*>(out.data()));
+            EXPECT_LE(r.written, pending.size());
+            result.append(out, 0, r.written);
+            return std::optional<std::size_t>(r.consumed);
+        });
+    EXPECT_TRUE(left.empty());
     return result;
 }
 

@@ -139,6 +139,22 @@ protected:
         EXPECT_EQ(pairs[last].cipher, scripted[traded]);
         return traded;
     }
+
+    // Over 40 seeds, the set of earlier entries that traded with the last one of a pass.
+    template <typename Pass>
+    static std::set<int> TradedOverSeeds(const std::vector<std::uint16_t>& draws, Pass pass,
+                                         const std::vector<std::uint32_t>& scripted, int last,
+                                         std::uint32_t lastPlain) {
+        std::set<int> traded;
+        for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+            test::ScriptedSource random(draws, seed);
+            CCodeTable table;
+            table.GenerateKey(random);
+            EXPECT_TRUE(KeyIsValid(table));
+            traded.insert(TradedEntry(table.*pass, scripted, last, lastPlain));
+        }
+        return traded;
+    }
 };
 
 TEST_F(GenerateKeyLastEntry, BytePass) {
@@ -148,14 +164,8 @@ TEST_F(GenerateKeyLastEntry, BytePass) {
         draws.push_back(BytePlainAt((k + 1) % 95));  // 0x7F is left for entry 95
         scripted.push_back(draws.back());
     }
-    std::set<int> traded;
-    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-        test::ScriptedSource random(draws, seed);
-        CCodeTable table;
-        table.GenerateKey(random);
-        ASSERT_TRUE(KeyIsValid(table));
-        traded.insert(TradedEntry(table.m_bytePairs, scripted, 95, 0x7F));
-    }
+    const std::set<int> traded =
+        TradedOverSeeds(draws, &CCodeTable::m_bytePairs, scripted, 95, 0x7F);
     EXPECT_GT(traded.size(), 10u) << "the entry to trade with is not drawn at random";
 }
 
@@ -171,14 +181,8 @@ TEST_F(GenerateKeyLastEntry, WordPass) {
         scripted[open[i]] = WordPlainAt(open[(i + 1) % filled]);  // 0x81AC is left for 277
         draws.push_back(DrawFor(scripted[open[i]]));
     }
-    std::set<int> traded;
-    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-        test::ScriptedSource random(draws, seed);
-        CCodeTable table;
-        table.GenerateKey(random);
-        ASSERT_TRUE(KeyIsValid(table));
-        traded.insert(TradedEntry(table.m_wordPairs, scripted, 277, 0x81AC));
-    }
+    const std::set<int> traded =
+        TradedOverSeeds(draws, &CCodeTable::m_wordPairs, scripted, 277, 0x81AC);
     EXPECT_GT(traded.size(), 10u) << "the entry to trade with is not drawn at random";
 }
 

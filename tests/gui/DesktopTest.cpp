@@ -27,7 +27,7 @@
 #include "app/PictureDlg.h"
 #include "app/StartOptions.h"
 
-using guitest::Drive;
+using namespace guitest;
 
 namespace {
 
@@ -65,18 +65,10 @@ bool HasJapanese(const QString& text) {
 
 }  // namespace
 
-class DesktopTest : public QObject {
+class DesktopTest : public FolderTest {
     Q_OBJECT
 
-    std::unique_ptr<guitest::WorkingFolder> m_folder;
-
 private slots:
-    void init() {
-        m_folder = std::make_unique<guitest::WorkingFolder>();
-        QVERIFY(m_folder->isValid());
-    }
-    void cleanup() { m_folder.reset(); }
-
     // The program's own options leave argv; Qt's stay for Qt.
     void startOptions_data() {
         QTest::addColumn<QStringList>("args");
@@ -135,13 +127,13 @@ private slots:
     void dataFolder() {
         QFETCH(QString, setup);
         QFETCH(QString, message);
-        const QString data = m_folder->file(QStringLiteral("share"));
+        const QString data = workingFolder().file(QStringLiteral("share"));
         const QString folder = data + QStringLiteral("/kakuren");
         if (setup == QLatin1String("there")) {
             QVERIFY(QDir().mkpath(folder));
             QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0750) == 0);
         } else if (setup == QLatin1String("file")) {
-            QVERIFY(guitest::WriteFile(data, "not a folder"));
+            QVERIFY(WriteFile(data, "not a folder"));
         } else if (setup == QLatin1String("foreign")) {
             if (::geteuid() != 0) QSKIP("needs root to give a folder to another user");
             QVERIFY(QDir().mkpath(folder));
@@ -153,7 +145,7 @@ private slots:
             if (::geteuid() != 0) QSKIP("needs root to plant a link as another user");
             // XDG_DATA_HOME in a sticky folder that everyone may write, such as /tmp; the
             // planted link leads to a folder that is ours, where the planter waits to read.
-            const QString bait = m_folder->file(QStringLiteral("bait"));
+            const QString bait = workingFolder().file(QStringLiteral("bait"));
             QVERIFY(QDir().mkpath(bait));
             QVERIFY(QDir().mkpath(data));
             QVERIFY(::chmod(QFile::encodeName(data).constData(), 01777) == 0);
@@ -170,7 +162,7 @@ private slots:
                   [&](QWidget* window) {
                       if (auto* main = dynamic_cast<CCipherDlg*>(window))
                           keyPath = QFile::decodeName(main->defaultKeyPath().c_str());
-                      guitest::CloseWindow(window);
+                      CloseWindow(window);
                   });
         app->m_startOptions.dataFolder = false;
         QCOMPARE(app->ExitInstance(), message.isEmpty() ? 0 : 1);
@@ -255,7 +247,7 @@ private slots:
 
         CCipherDlg main;
         QVERIFY(main.Create());
-        auto* pane = guitest::Pane(main, IDC_EDIT_LEFT);
+        auto* pane = Pane(main, IDC_EDIT_LEFT);
         pane->setPlainText(QStringLiteral("あ"));
         pane->selectAll();
         std::unique_ptr<QMenu> menu(pane->createStandardContextMenu());

@@ -26,10 +26,7 @@
 #include "app/CipherApp.h"
 #include "app/CipherDlg.h"
 
-using guitest::Drive;
-using guitest::MenuAction;
-using guitest::Pane;
-using guitest::RunMainWindow;
+using namespace guitest;
 
 namespace {
 
@@ -55,20 +52,25 @@ bool ItemsDrawnWhole(QMenu* menu, int x) {
     return asShown.copy(region) == wide.copy(region);
 }
 
+// 名前を付けて保存 from the focused left pane, which holds 手紙; the windows that came up.
+QStringList SaveLetterAs(const WindowServices& services) {
+    CCipherDlg dlg(services);
+    QStringList popups;
+    RunMainWindow(dlg, [&] {
+        QPlainTextEdit* pane = Pane(dlg, IDC_EDIT_LEFT);
+        pane->setPlainText(QStringLiteral("手紙"));
+        pane->setFocus();
+        popups = Drive([&] { MenuAction(dlg, ID_FILE_SAVE_AS)->trigger(); });
+    });
+    return popups;
+}
+
 }  // namespace
 
-class EverydayTest : public QObject {
+class EverydayTest : public FolderTest {
     Q_OBJECT
 
-    std::unique_ptr<guitest::WorkingFolder> m_folder;
-
 private slots:
-    void init() {
-        m_folder = std::make_unique<guitest::WorkingFolder>();
-        QVERIFY(m_folder->isValid());
-    }
-    void cleanup() { m_folder.reset(); }
-
     // Every way to paste, with nothing on the clipboard to paste: the pane stays as it was and
     // the program goes on. Qt 6.4's own pane crashed on each of them under X11.
     void pasteWithNothingToPaste_data() {
@@ -152,8 +154,8 @@ private slots:
     }
     void pasteOfALineTooLong() {
         QFETCH(int, extra);
-        guitest::StandIns standIns;
-        CCipherDlg dlg;
+        StandIns standIns;
+        CCipherDlg dlg(standIns.services());
         qsizetype length = 0;
         QStringList popups;
         RunMainWindow(dlg, [&] {
@@ -207,9 +209,9 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, asks);
         QFETCH(bool, ends);
-        guitest::StandIns standIns;
+        StandIns standIns;
         if (answer != 0) standIns.AnswerQuestions(answer);
-        CCipherDlg dlg;
+        CCipherDlg dlg(standIns.services());
         QStringList popups;
         const int result = RunMainWindow(dlg, [&] {
             Pane(dlg, IDC_EDIT_LEFT)->setPlainText(left);
@@ -220,14 +222,14 @@ private slots:
                 if (how == QLatin1String("Escape")) {
                     QTest::keyClick(pane, Qt::Key_Escape);
                 } else if (how == QLatin1String("Cancel")) {
-                    QTest::mouseClick(guitest::Button(dlg, IDCANCEL), Qt::LeftButton);
+                    QTest::mouseClick(Button(dlg, IDCANCEL), Qt::LeftButton);
                 } else {
                     dlg.close();
                 }
             });
         });
         QCOMPARE(popups, asks ? QStringList{kAsk} : QStringList());
-        QCOMPARE(result, ends ? IDCANCEL : guitest::kLeftOpen);
+        QCOMPARE(result, ends ? IDCANCEL : kLeftOpen);
     }
 
     // The real question: Japanese buttons, いいえ the default, so that Enter or a second stray
@@ -249,7 +251,7 @@ private slots:
             Drive([&] { QTest::keyClick(pane, Qt::Key_Escape); },
                   [&](QWidget* window) {
                       auto* box = qobject_cast<QMessageBox*>(window);
-                      if (box == nullptr) return guitest::CloseWindow(window);
+                      if (box == nullptr) return CloseWindow(window);
                       for (QAbstractButton* button : box->buttons()) buttons << button->text();
                       if (box->defaultButton() != nullptr)
                           defaultButton = box->defaultButton()->text();
@@ -259,7 +261,7 @@ private slots:
         buttons.sort();
         QCOMPARE(buttons, (QStringList{"いいえ(&N)", "はい(&Y)"}));
         QCOMPARE(defaultButton, QStringLiteral("いいえ(&N)"));
-        QCOMPARE(result, guitest::kLeftOpen);
+        QCOMPARE(result, kLeftOpen);
     }
 
     // Whatever font the desktop gives its menus, every item is drawn whole.
@@ -310,19 +312,19 @@ private slots:
     }
     void textFilesLiveWithTheDocuments() {
         QFETCH(bool, documents);
-        const QDir work(m_folder->path());
+        const QDir work(workingFolder().path());
         QVERIFY(work.mkpath(documents ? QStringLiteral("home/Documents") : QStringLiteral("home")));
         const QString home = work.filePath(QStringLiteral("home"));
         const QString letters = work.filePath(QStringLiteral("letters"));
         QVERIFY(work.mkpath(QStringLiteral("letters")));
-        QVERIFY(guitest::WriteFile(letters + QStringLiteral("/memo.txt"), "かな"));
-        const guitest::HomeFolder homeFolder(home);
-        guitest::StandIns standIns;
+        QVERIFY(WriteFile(letters + QStringLiteral("/memo.txt"), "かな"));
+        const HomeFolder homeFolder(home);
+        StandIns standIns;
         standIns.AnswerFileDialog(QString());                              // 開く: cancelled
         standIns.AnswerFileDialog(letters + QStringLiteral("/memo.txt"));  // 開く
         standIns.AnswerFileDialog(QStringLiteral("copy.txt"));  // 名前を付けて保存
         standIns.AnswerFileDialog(QString());                   // 鍵を保存する
-        CCipherDlg dlg;
+        CCipherDlg dlg(standIns.services());
         RunMainWindow(dlg, [&] {
             Drive([&] {
                 MenuAction(dlg, ID_FILE_OPEN)->trigger();
@@ -337,20 +339,20 @@ private slots:
         const QString first = documents ? home + QStringLiteral("/Documents") : home;
         QCOMPARE(folders, (QStringList{QDir(first).canonicalPath(), QDir(first).canonicalPath(),
                                        QDir(letters).canonicalPath(), work.canonicalPath()}));
-        QCOMPARE(guitest::ReadFile(letters + QStringLiteral("/copy.txt")), QByteArray("かな"));
+        QCOMPARE(ReadFile(letters + QStringLiteral("/copy.txt")), QByteArray("かな"));
     }
 
     // 上書き保存 writes the pane back to its file in the file's own form, without a dialog;
     // with no file yet it asks for a name. The File menu's keys are real shortcuts.
     void saveWritesBackInTheSameForm() {
-        const QString path = m_folder->file(QStringLiteral("sjis.txt"));
+        const QString path = workingFolder().file(QStringLiteral("sjis.txt"));
         // "かな\r\n漢字" in code page 932 with CR LF line ends.
-        QVERIFY(guitest::WriteFile(path, QByteArray::fromHex("82a982c80d0a8abf8e9a")));
-        const guitest::HomeFolder home(m_folder->path());
-        guitest::StandIns standIns;
+        QVERIFY(WriteFile(path, QByteArray::fromHex("82a982c80d0a8abf8e9a")));
+        const HomeFolder home(workingFolder().path());
+        StandIns standIns;
         standIns.AnswerFileDialog(path);
         standIns.AnswerFileDialog(QStringLiteral("new.txt"));
-        CCipherDlg dlg;
+        CCipherDlg dlg(standIns.services());
         QStringList popups;
         RunMainWindow(dlg, [&] {
             QPlainTextEdit* left = Pane(dlg, IDC_EDIT_LEFT);
@@ -358,10 +360,10 @@ private slots:
             left->setFocus();
             popups << Drive([&] { QTest::keyClick(left, Qt::Key_O, Qt::ControlModifier); });
             left->moveCursor(QTextCursor::End);
-            guitest::TypeText(left, QStringLiteral("\nあ"));
+            TypeText(left, QStringLiteral("\nあ"));
             popups << Drive([&] { QTest::keyClick(left, Qt::Key_S, Qt::ControlModifier); });
             right->setFocus();
-            guitest::TypeText(right, QStringLiteral("みぎ"));
+            TypeText(right, QStringLiteral("みぎ"));
             popups << Drive([&] { QTest::keyClick(right, Qt::Key_S, Qt::ControlModifier); });
             // Now the right pane has its file too: Ctrl+S asks no more, Ctrl+Shift+S does.
             popups << Drive([&] { QTest::keyClick(right, Qt::Key_S, Qt::ControlModifier); });
@@ -370,8 +372,8 @@ private slots:
             });
         });
         QCOMPARE(popups, (QStringList{"file open", "file save", "file save"}));
-        QCOMPARE(guitest::ReadFile(path), QByteArray::fromHex("82a982c80d0a8abf8e9a0d0a82a0"));
-        QCOMPARE(guitest::ReadFile(m_folder->file(QStringLiteral("new.txt"))),
+        QCOMPARE(ReadFile(path), QByteArray::fromHex("82a982c80d0a8abf8e9a0d0a82a0"));
+        QCOMPARE(ReadFile(workingFolder().file(QStringLiteral("new.txt"))),
                  QStringLiteral("みぎ").toUtf8());
     }
 
@@ -409,25 +411,18 @@ private slots:
         QFETCH(QByteArray, written);
         QFETCH(bool, asked);
         const QByteArray before("what was there");
-        const std::string folder = QFile::encodeName(m_folder->path()).toStdString() + "/";
+        const std::string folder = QFile::encodeName(workingFolder().path()).toStdString() + "/";
         if (!existing.isEmpty()) {
             FILE* f = std::fopen((folder + existing.toStdString()).c_str(), "w");
             QVERIFY(f != nullptr);
             std::fputs(before.constData(), f);
             std::fclose(f);
         }
-        const guitest::HomeFolder home(m_folder->path());
-        guitest::StandIns standIns;
+        const HomeFolder home(workingFolder().path());
+        StandIns standIns;
         if (answer != 0) standIns.AnswerQuestions(answer);
         standIns.AnswerFileDialog(typed, filterIndex);
-        CCipherDlg dlg;
-        QStringList popups;
-        RunMainWindow(dlg, [&] {
-            QPlainTextEdit* pane = Pane(dlg, IDC_EDIT_LEFT);
-            pane->setPlainText(QStringLiteral("手紙"));
-            pane->setFocus();
-            popups = Drive([&] { MenuAction(dlg, ID_FILE_SAVE_AS)->trigger(); });
-        });
+        const QStringList popups = SaveLetterAs(standIns.services());
         QCOMPARE(popups.size(), asked ? 2 : 1);
         if (asked)
             QVERIFY2(popups[1].contains(QStringLiteral("置き換えますか")), qPrintable(popups[1]));
@@ -465,50 +460,43 @@ private slots:
     void savingOverAKeyIsRefused() {
         QFETCH(QString, target);
         QFETCH(bool, inForce);
-        const QByteArray key = guitest::NewKeyBytes();
-        const QByteArray other = guitest::NewKeyBytes();
-        QVERIFY(guitest::WriteFile(QStringLiteral("CODE.TBL"), key));
-        QVERIFY(guitest::WriteFile(QStringLiteral("other.tbl"), other));
+        const QByteArray key = NewKeyBytes();
+        const QByteArray other = NewKeyBytes();
+        QVERIFY(WriteFile(QStringLiteral("CODE.TBL"), key));
+        QVERIFY(WriteFile(QStringLiteral("other.tbl"), other));
         QVERIFY(QFile::link(QStringLiteral("CODE.TBL"), QStringLiteral("soft.txt")));
         QVERIFY(::link("CODE.TBL", "hard.txt") == 0);
-        const guitest::HomeFolder home(m_folder->path());
-        guitest::StandIns standIns;
-        standIns.AnswerFileDialog(m_folder->file(target));
-        CCipherDlg dlg;
-        QStringList popups;
-        RunMainWindow(dlg, [&] {
-            QPlainTextEdit* pane = Pane(dlg, IDC_EDIT_LEFT);
-            pane->setPlainText(QStringLiteral("手紙"));
-            pane->setFocus();
-            popups = Drive([&] { MenuAction(dlg, ID_FILE_SAVE_AS)->trigger(); });
-        });
+        const HomeFolder home(workingFolder().path());
+        StandIns standIns;
+        standIns.AnswerFileDialog(workingFolder().file(target));
+        const QStringList popups = SaveLetterAs(standIns.services());
         QCOMPARE(popups.size(), 2);
         QVERIFY2(popups[1].startsWith(QStringLiteral("message(critical): ")) &&
                      popups[1].contains(inForce ? QStringLiteral("いま使っている鍵")
                                                 : QStringLiteral("は鍵ファイルです")),
                  qPrintable(popups[1]));
-        QCOMPARE(guitest::ReadFile(QStringLiteral("CODE.TBL")), key);
-        QCOMPARE(guitest::ReadFile(QStringLiteral("other.tbl")), other);
+        QCOMPARE(ReadFile(QStringLiteral("CODE.TBL")), key);
+        QCOMPARE(ReadFile(QStringLiteral("other.tbl")), other);
     }
 
     // The window enciphers exactly what the command line enciphers: the characters a text
     // document would rewrite (a no-break space, the line and paragraph separators, a tab, a
     // lone CR) come through as they are.
     void windowAndCommandLineGiveTheSameBytes() {
-        QVERIFY(guitest::WriteFile(QStringLiteral("CODE.TBL"), guitest::NewKeyBytes()));
-        const QString plain = m_folder->file(QStringLiteral("plain.txt"));
+        QVERIFY(WriteFile(QStringLiteral("CODE.TBL"), NewKeyBytes()));
+        const QString plain = workingFolder().file(QStringLiteral("plain.txt"));
         const QString text =
             QString::fromUtf8("かな\u00A0カナ ABC\u2028漢字\tです\u2029１２３\rおわり\u00A0");
-        QVERIFY(guitest::WriteFile(plain, text.toUtf8()));
-        const QString cipher = m_folder->file(QStringLiteral("cipher.txt"));
-        guitest::StandIns standIns;
+        QVERIFY(WriteFile(plain, text.toUtf8()));
+        const QString cipher = workingFolder().file(QStringLiteral("cipher.txt"));
+        StandIns standIns;
         standIns.AnswerFileDialog(plain);
         standIns.AnswerFileDialog(cipher, 1);
-        CCipherDlg dlg;
+        CCipherDlg dlg(standIns.services());
         RunMainWindow(dlg, [&] {
             Pane(dlg, IDC_EDIT_LEFT)->setFocus();
             Drive([&] { MenuAction(dlg, ID_FILE_OPEN)->trigger(); });
-            QTest::mouseClick(guitest::Button(dlg, IDC_BUTTON_RIGHT), Qt::LeftButton);
+            QTest::mouseClick(Button(dlg, IDC_BUTTON_RIGHT), Qt::LeftButton);
             Pane(dlg, IDC_EDIT_RIGHT)->setFocus();
             Drive([&] { MenuAction(dlg, ID_FILE_SAVE_AS)->trigger(); });
         });
@@ -519,7 +507,7 @@ private slots:
         QCOMPARE(cli.exitCode(), 0);
         const QByteArray expected = cli.readAllStandardOutput();
         QVERIFY(expected != text.toUtf8());
-        QCOMPARE(guitest::ReadFile(cipher), expected);
+        QCOMPARE(ReadFile(cipher), expected);
     }
 };
 

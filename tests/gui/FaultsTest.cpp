@@ -27,14 +27,10 @@
 #include "GuiTestSupport.h"
 #include "app/CipherApp.h"
 #include "app/CipherDlg.h"
-#include "app/PaneText.h"
 #include "core/RandomSource.h"
 #include "platform/Resources.h"
 
-using guitest::Drive;
-using guitest::MenuAction;
-using guitest::Pane;
-using guitest::RunMainWindow;
+using namespace guitest;
 
 namespace {
 
@@ -87,12 +83,6 @@ private:
     bool m_set = false;
 };
 
-int ModeOf(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return -1;
-    return int(info.st_mode & 07777);
-}
-
 // By the system's bytes: Qt cannot name a file whose path is not UTF-8.
 QByteArray ReadBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -121,26 +111,13 @@ QStringList FolderEntries(const QString& folder) {
 
 }  // namespace
 
-class FaultsTest : public QObject {
+class FaultsTest : public FolderTest {
     Q_OBJECT
 
-    std::unique_ptr<guitest::WorkingFolder> m_folder;
-    QByteArray m_startKey;
-
-    QString codeTbl() const { return m_folder->file(QStringLiteral("CODE.TBL")); }
+public:
+    FaultsTest() : FolderTest(Key::Fresh) {}
 
 private slots:
-    void init() {
-        m_folder = std::make_unique<guitest::WorkingFolder>();
-        QVERIFY(m_folder->isValid());
-        m_startKey = guitest::NewKeyBytes();
-        QVERIFY(guitest::WriteFile(codeTbl(), m_startKey));
-    }
-    void cleanup() {
-        SetPaneConverterForTesting(nullptr);
-        m_folder.reset();
-    }
-
     // A command that fails is reported; the program runs on with its panes, and everything but
     // what the message says, as they were.
     void failingCommands_data() {
@@ -168,49 +145,36 @@ private slots:
         QFETCH(bool, newKeyInForce);
         FailingRandom failingRandom;
         std::unique_ptr<FileSizeLimit> limit;
-        guitest::StandIns standIns;
+        StandIns standIns;
         standIns.AnswerFileDialog(QStringLiteral("saved.tbl"));
-        CCipherDlg dlg;
-        QStringList seen;
-        QString left;
-        QString right;
-        QByteArray key;
-        RunMainWindow(dlg, [&] {
-            guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), kLeft);
-            guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), kRight);
-            if (fault == QLatin1String("random")) dlg.SetRandomSourceForTesting(&failingRandom);
-            if (fault == QLatin1String("codec")) SetPaneConverterForTesting(FailingCodec);
-            if (fault == QLatin1String("fsize")) limit = std::make_unique<FileSizeLimit>(100);
-            seen = Drive([&] {
-                if (QAction* action = MenuAction(dlg, command)) {
-                    action->trigger();
-                } else {
-                    QTest::mouseClick(guitest::Button(dlg, command), Qt::LeftButton);
-                }
-            });
-            limit.reset();
-            left = Pane(dlg, IDC_EDIT_LEFT)->toPlainText();
-            right = Pane(dlg, IDC_EDIT_RIGHT)->toPlainText();
-            key = guitest::KeyBytesOf(dlg.codeTable());
-        });
-        QVERIFY(dlg.isEnabled());
-        QCOMPARE(seen.size(), popups.size());
+        WindowServices services = standIns.services();
+        if (fault == QLatin1String("random")) services.random = &failingRandom;
+        if (fault == QLatin1String("codec")) services.convert = FailingCodec;
+        const Outcome out = RunCommand(
+            command, kLeft, kRight, CloseWindow,
+            [&] {
+                if (fault == QLatin1String("fsize")) limit = std::make_unique<FileSizeLimit>(100);
+            },
+            services);
+        limit.reset();
+        QVERIFY(out.enabled);
+        QCOMPARE(out.popups.size(), popups.size());
         for (int i = 0; i < popups.size(); ++i)
-            QVERIFY2(seen[i].startsWith(popups[i]), qPrintable(seen[i]));
-        QCOMPARE(left, kLeft);
-        QCOMPARE(right, kRight);
+            QVERIFY2(out.popups[i].startsWith(popups[i]), qPrintable(out.popups[i]));
+        QCOMPARE(out.left, kLeft);
+        QCOMPARE(out.right, kRight);
         const QString lastMessage =
             standIns.messages().empty() ? QString() : standIns.messages().back().text;
         if (newKeyInForce) {
-            QVERIFY(key != m_startKey);
+            QVERIFY(out.key != startKey());
             QVERIFY2(lastMessage.contains(QStringLiteral("上限")), qPrintable(lastMessage));
             QVERIFY2(lastMessage.contains(kNotSaved), qPrintable(lastMessage));
         } else {
-            QCOMPARE(key, m_startKey);
+            QCOMPARE(out.key, startKey());
         }
         // Nothing written, nothing left behind.
-        QCOMPARE(guitest::ReadFile(codeTbl()), m_startKey);
-        QCOMPARE(FolderEntries(m_folder->path()), QStringList{"CODE.TBL"});
+        QCOMPARE(ReadFile(codeTbl()), startKey());
+        QCOMPARE(FolderEntries(workingFolder().path()), QStringList{"CODE.TBL"});
     }
 
     // A large conversion shows the busy cursor while it runs, a small one does not; it is taken
@@ -228,14 +192,14 @@ private slots:
         QFETCH(bool, fails);
         QFETCH(bool, busy);
         g_cursorDuringConversion.reset();
-        SetPaneConverterForTesting(fails ? RecordingFailingCodec : RecordingCodec);
-        CCipherDlg dlg;
+        WindowServices services;
+        services.convert = fails ? RecordingFailingCodec : RecordingCodec;
+        CCipherDlg dlg(services);
         bool cursorAfter = true;
         QStringList seen;
         RunMainWindow(dlg, [&] {
             Pane(dlg, IDC_EDIT_LEFT)->setPlainText(QString(characters, QChar(u'あ')));
-            seen = Drive(
-                [&] { QTest::mouseClick(guitest::Button(dlg, IDC_BUTTON_RIGHT), Qt::LeftButton); });
+            seen = Drive([&] { QTest::mouseClick(Button(dlg, IDC_BUTTON_RIGHT), Qt::LeftButton); });
             cursorAfter = QApplication::overrideCursor() != nullptr;
         });
         QVERIFY(g_cursorDuringConversion.has_value());
@@ -261,16 +225,15 @@ private slots:
         QStringList undone;
         QStringList redone;
         RunMainWindow(dlg, [&] {
-            guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), kLeft);
-            guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), kRight);
+            TypeIntoPanes(dlg, kLeft, kRight);
             QPlainTextEdit* pane = Pane(dlg, destination);
             const int source = destination == IDC_EDIT_RIGHT ? IDC_EDIT_LEFT : IDC_EDIT_RIGHT;
             before = pane->toPlainText();
-            QTest::mouseClick(guitest::Button(dlg, button), Qt::LeftButton);
+            QTest::mouseClick(Button(dlg, button), Qt::LeftButton);
             once = pane->toPlainText();
             // The source changes, so the second conversion is a second step.
-            guitest::TypeText(Pane(dlg, source), QStringLiteral("さ"));
-            QTest::mouseClick(guitest::Button(dlg, button), Qt::LeftButton);
+            TypeText(Pane(dlg, source), QStringLiteral("さ"));
+            QTest::mouseClick(Button(dlg, button), Qt::LeftButton);
             twice = pane->toPlainText();
             pane->setFocus();
             QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
@@ -292,31 +255,31 @@ private slots:
     void newKeyKeepsThePreviousOne() {
         QVERIFY(QFile::setPermissions(
             codeTbl(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
-        const std::string bak = m_folder->file(QStringLiteral("CODE.TBL.bak")).toStdString();
+        const std::string bak = workingFolder().file(QStringLiteral("CODE.TBL.bak")).toStdString();
         CCipherDlg dlg;
         QByteArray first;
         QByteArray second;
         QByteArray bakAfterFirst;
         RunMainWindow(dlg, [&] {
             Drive([&] { MenuAction(dlg, ID_KEY_NEW)->trigger(); });
-            first = guitest::KeyBytesOf(dlg.codeTable());
+            first = KeyBytesOf(dlg.codeTable());
             bakAfterFirst = ReadBytes(bak);
             Drive([&] { MenuAction(dlg, ID_KEY_NEW)->trigger(); });
-            second = guitest::KeyBytesOf(dlg.codeTable());
+            second = KeyBytesOf(dlg.codeTable());
         });
-        QCOMPARE(bakAfterFirst, m_startKey);
+        QCOMPARE(bakAfterFirst, startKey());
         QCOMPARE(ReadBytes(bak), first);
-        QCOMPARE(guitest::ReadFile(codeTbl()), second);
+        QCOMPARE(ReadFile(codeTbl()), second);
         QCOMPARE(ModeOf(bak), 0600);
-        QCOMPARE(ModeOf(codeTbl().toStdString()), 0600);
-        QCOMPARE(FolderEntries(m_folder->path()), (QStringList{"CODE.TBL", "CODE.TBL.bak"}));
+        QCOMPARE(ModeOf(codeTbl()), 0600);
+        QCOMPARE(FolderEntries(workingFolder().path()), (QStringList{"CODE.TBL", "CODE.TBL.bak"}));
     }
 
     void noBackupWithoutAPreviousKey() {
         QVERIFY(QFile::remove(codeTbl()));
         CCipherDlg dlg;
         RunMainWindow(dlg, [&] { Drive([&] { MenuAction(dlg, ID_KEY_NEW)->trigger(); }); });
-        QCOMPARE(FolderEntries(m_folder->path()), QStringList{"CODE.TBL"});
+        QCOMPARE(FolderEntries(workingFolder().path()), QStringList{"CODE.TBL"});
     }
 
     // Key files that are not regular files never stall the window; they are refused in words and
@@ -335,14 +298,14 @@ private slots:
         QFETCH(bool, atStart);
         QFETCH(QString, says);
         const QString name = atStart ? QStringLiteral("CODE.TBL") : QStringLiteral("odd.tbl");
-        const std::string path = m_folder->file(name).toStdString();
+        const std::string path = workingFolder().file(name).toStdString();
         if (atStart) QVERIFY(QFile::remove(codeTbl()));
         if (kind == QLatin1String("fifo")) QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
         if (kind == QLatin1String("device")) QCOMPARE(::symlink("/dev/zero", path.c_str()), 0);
 
-        guitest::StandIns standIns;
+        StandIns standIns;
         standIns.AnswerFileDialog(name);
-        CCipherDlg dlg;
+        CCipherDlg dlg(standIns.services());
         QStringList seen;
         bool hasKey = false;
         QByteArray key;
@@ -355,11 +318,11 @@ private slots:
                 RunMainWindow(dlg, [&] {
                     if (!atStart) seen = Drive([&] { MenuAction(dlg, ID_KEY_LOAD)->trigger(); });
                     hasKey = dlg.codeTable().HasKey();
-                    key = guitest::KeyBytesOf(dlg.codeTable());
+                    key = KeyBytesOf(dlg.codeTable());
                 });
             },
             [&dlg](QWidget* window) {
-                if (window != &dlg) guitest::CloseWindow(window);
+                if (window != &dlg) CloseWindow(window);
             });
         QVERIFY2(clock.elapsed() < 20000, "the window waited on the key file");
         const QStringList messages =
@@ -370,14 +333,14 @@ private slots:
         if (atStart) {
             QVERIFY(!hasKey);
         } else {
-            QCOMPARE(key, m_startKey);
+            QCOMPARE(key, startKey());
         }
     }
 
     // A start folder whose name is not UTF-8 (as a foreign archive unpacks): its CODE.TBL is read,
     // a new key is stored there, and a key saved through the dialog lands there too.
     void startFolderWhoseNameIsNotUtf8() {
-        const std::string folder = m_folder->path().toStdString() + "/\x83\x4C\x81\x5B\xFF";
+        const std::string folder = workingFolder().path().toStdString() + "/\x83\x4C\x81\x5B\xFF";
         QCOMPARE(::mkdir(folder.c_str(), 0700), 0);
         const std::string codeTbl = folder + "/CODE.TBL";
         {
@@ -385,7 +348,7 @@ private slots:
             const int fd = ::open(codeTbl.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
             QVERIFY(fd >= 0);
             QVERIFY(file.open(fd, QIODevice::WriteOnly, QFile::AutoCloseHandle));
-            QCOMPARE(file.write(m_startKey), qint64(m_startKey.size()));
+            QCOMPARE(file.write(startKey()), qint64(startKey().size()));
         }
         const std::filesystem::path previous = std::filesystem::current_path();
         QCOMPARE(::chdir(folder.c_str()), 0);
@@ -395,14 +358,14 @@ private slots:
         QByteArray newKey;
         QStringList saving;
         RunMainWindow(dlg, [&] {
-            keyAtStart = guitest::KeyBytesOf(dlg.codeTable());
+            keyAtStart = KeyBytesOf(dlg.codeTable());
             Drive([&] { MenuAction(dlg, ID_KEY_NEW)->trigger(); });
-            newKey = guitest::KeyBytesOf(dlg.codeTable());
+            newKey = KeyBytesOf(dlg.codeTable());
             saving = Drive([&] { MenuAction(dlg, ID_KEY_SAVE)->trigger(); },
                            [&](QWidget* window) {
                                if (qobject_cast<QFileDialog*>(window))
-                                   return guitest::ChooseFile(window, QStringLiteral("saved.tbl"));
-                               guitest::CloseWindow(window);
+                                   return ChooseFile(window, QStringLiteral("saved.tbl"));
+                               CloseWindow(window);
                            });
         });
         std::filesystem::current_path(previous);
@@ -411,10 +374,10 @@ private slots:
         const QByteArray stored = ReadBytes(codeTbl);
         std::filesystem::remove_all(folder);  // Qt could not
         QCOMPARE(dlg.defaultKeyPath(), codeTbl);
-        QCOMPARE(keyAtStart, m_startKey);
-        QVERIFY(newKey != m_startKey);
+        QCOMPARE(keyAtStart, startKey());
+        QVERIFY(newKey != startKey());
         QCOMPARE(stored, newKey);
-        QCOMPARE(backup, m_startKey);
+        QCOMPARE(backup, startKey());
         QCOMPARE(saving, QStringList{"file save"});
         QCOMPARE(saved, newKey);
     }
@@ -446,17 +409,15 @@ private slots:
         QFETCH(int, pane);
         QFETCH(QString, prepare);
         QFETCH(bool, standIns);
-        std::unique_ptr<guitest::StandIns> answers;
-        if (standIns) answers = std::make_unique<guitest::StandIns>();
-        CCipherDlg dlg;
+        StandIns answers;
+        CCipherDlg dlg(standIns ? answers.services() : WindowServices());
         QStringList seen;
         int focusAfter = -1;
         FocusLosses losses;
         RunMainWindow(dlg, [&] {
-            if (prepare != QLatin1String("empty left"))
-                guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), kLeft);
+            if (prepare != QLatin1String("empty left")) TypeText(Pane(dlg, IDC_EDIT_LEFT), kLeft);
             if (prepare != QLatin1String("empty right"))
-                guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), kRight);
+                TypeText(Pane(dlg, IDC_EDIT_RIGHT), kRight);
             Pane(dlg, pane)->setFocus();
             QTRY_COMPARE(GetDlgCtrlID(QApplication::focusWidget()), pane);
             Pane(dlg, pane)->installEventFilter(&losses);

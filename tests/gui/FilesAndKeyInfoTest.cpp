@@ -21,10 +21,7 @@
 #include "core/CodeSet.h"
 #include "core/CodeTable.h"
 
-using guitest::Drive;
-using guitest::MenuAction;
-using guitest::Pane;
-using guitest::RunMainWindow;
+using namespace guitest;
 
 namespace {
 
@@ -59,27 +56,26 @@ QString CliFingerprint(const QString& keyFile) {
 
 }  // namespace
 
-class FilesAndKeyInfoTest : public QObject {
+class FilesAndKeyInfoTest : public FolderTest {
     Q_OBJECT
 
-    std::unique_ptr<guitest::WorkingFolder> m_folder;
     // Home is the working folder too, so that the text file dialogs open there.
-    std::unique_ptr<guitest::HomeFolder> m_home;
+    std::unique_ptr<HomeFolder> m_home;
 
-    QString inFolder(const QString& name) const { return m_folder->file(name); }
+    QString inFolder(const QString& name) const { return workingFolder().file(name); }
 
     // A main window with text in both panes; focus: the pane to focus, 0 for neither.
     PaneState RunFileCommand(int focus, const std::function<void(CCipherDlg&)>& action,
-                             bool undo = false) {
+                             bool undo = false, const WindowServices& services = {}) {
         PaneState state;
-        CCipherDlg dlg;
+        CCipherDlg dlg(services);
         RunMainWindow(dlg, [&] {
             Pane(dlg, IDC_EDIT_LEFT)->setPlainText(kLeft);
             Pane(dlg, IDC_EDIT_RIGHT)->setPlainText(kRight);
             if (focus != 0) {
                 Pane(dlg, focus)->setFocus();
             } else {
-                guitest::Button(dlg, IDC_BUTTON_RIGHT)->setFocus();
+                Button(dlg, IDC_BUTTON_RIGHT)->setFocus();
             }
             state.popups = Drive([&] { action(dlg); });
             if (undo) {
@@ -93,13 +89,13 @@ class FilesAndKeyInfoTest : public QObject {
 
 private slots:
     void init() {
-        m_folder = std::make_unique<guitest::WorkingFolder>();
-        QVERIFY(m_folder->isValid());
-        m_home = std::make_unique<guitest::HomeFolder>(m_folder->path());
+        FolderTest::init();
+        if (QTest::currentTestFailed()) return;
+        m_home = std::make_unique<HomeFolder>(workingFolder().path());
     }
     void cleanup() {
         m_home.reset();
-        m_folder.reset();
+        FolderTest::cleanup();
     }
 
     // 開く reads UTF-8 (with or without a byte order mark) or Shift_JIS into the focused pane,
@@ -143,15 +139,16 @@ private slots:
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(bytes.mid(7).toLongLong()));
         } else {
-            QVERIFY(guitest::WriteFile(path, bytes));
+            QVERIFY(WriteFile(path, bytes));
         }
         const bool refused = !message.isEmpty();
         const int target = focus == 0 ? IDC_EDIT_LEFT : focus;
         for (bool undo : {false, true}) {
-            guitest::StandIns standIns;
+            StandIns standIns;
             standIns.AnswerFileDialog(QStringLiteral("memo.txt"));
             const PaneState state = RunFileCommand(
-                focus, [](CCipherDlg& dlg) { MenuAction(dlg, ID_FILE_OPEN)->trigger(); }, undo);
+                focus, [](CCipherDlg& dlg) { MenuAction(dlg, ID_FILE_OPEN)->trigger(); }, undo,
+                standIns.services());
             QCOMPARE(state.popups.value(0), QStringLiteral("file open"));
             QCOMPARE(standIns.fileDialogs().size(), size_t(1));
             QVERIFY(standIns.fileDialogs()[0].open);
@@ -200,16 +197,19 @@ private slots:
     void openThenSaveKeepsTheBytes() {
         QFETCH(QByteArray, bytes);
         QFETCH(uint, filterIndex);
-        QVERIFY(guitest::WriteFile(inFolder(QStringLiteral("in.txt")), bytes));
-        guitest::StandIns standIns;
+        QVERIFY(WriteFile(inFolder(QStringLiteral("in.txt")), bytes));
+        StandIns standIns;
         standIns.AnswerFileDialog(QStringLiteral("in.txt"));
         standIns.AnswerFileDialog(QStringLiteral("out.txt"), filterIndex);
-        const PaneState state = RunFileCommand(IDC_EDIT_RIGHT, [](CCipherDlg& dlg) {
-            MenuAction(dlg, ID_FILE_OPEN)->trigger();
-            MenuAction(dlg, ID_FILE_SAVE_AS)->trigger();
-        });
+        const PaneState state = RunFileCommand(
+            IDC_EDIT_RIGHT,
+            [](CCipherDlg& dlg) {
+                MenuAction(dlg, ID_FILE_OPEN)->trigger();
+                MenuAction(dlg, ID_FILE_SAVE_AS)->trigger();
+            },
+            false, standIns.services());
         QCOMPARE(state.popups, (QStringList{"file open", "file save"}));
-        QCOMPARE(guitest::ReadFile(inFolder(QStringLiteral("out.txt"))), bytes);
+        QCOMPARE(ReadFile(inFolder(QStringLiteral("out.txt"))), bytes);
     }
 
     // 名前を付けて保存 writes the focused pane's text in the encoding of the file type chosen,
@@ -242,15 +242,18 @@ private slots:
         QFETCH(QString, message);
         const QString path = inFolder(QStringLiteral("out.txt"));
         const QByteArray before("what was there");
-        QVERIFY(guitest::WriteFile(path, before));
+        QVERIFY(WriteFile(path, before));
         if (readOnly) QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
-        guitest::StandIns standIns;
+        StandIns standIns;
         standIns.AnswerFileDialog(QStringLiteral("out.txt"), filterIndex);
         const int source = focus == 0 ? IDC_EDIT_LEFT : focus;
-        const PaneState state = RunFileCommand(focus, [&](CCipherDlg& dlg) {
-            Pane(dlg, source)->setPlainText(text);
-            MenuAction(dlg, ID_FILE_SAVE_AS)->trigger();
-        });
+        const PaneState state = RunFileCommand(
+            focus,
+            [&](CCipherDlg& dlg) {
+                Pane(dlg, source)->setPlainText(text);
+                MenuAction(dlg, ID_FILE_SAVE_AS)->trigger();
+            },
+            false, standIns.services());
         QCOMPARE(standIns.fileDialogs().size(), size_t(1));
         const platform::FileDialogRequest& request = standIns.fileDialogs()[0];
         QVERIFY(!request.open && request.confirmOverwrite);
@@ -259,12 +262,12 @@ private slots:
         if (written.isEmpty()) {
             QCOMPARE(state.popups.size(), 2);
             QVERIFY2(state.popups[1].contains(message), qPrintable(state.popups[1]));
-            QCOMPARE(guitest::ReadFile(path), before);
+            QCOMPARE(ReadFile(path), before);
         } else {
             QCOMPARE(state.popups, QStringList{"file save"});
-            QCOMPARE(guitest::ReadFile(path), written);
+            QCOMPARE(ReadFile(path), written);
         }
-        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files | QDir::Hidden),
+        QCOMPARE(QDir(workingFolder().path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"out.txt"});
         if (readOnly) ::chmod(QFile::encodeName(path).constData(), 0644);
     }
@@ -273,7 +276,7 @@ private slots:
     void dropOpensIntoThePane() {
         const QString path = inFolder(QStringLiteral("dropped.txt"));
         const QString text = QStringLiteral("落とした文");
-        QVERIFY(guitest::WriteFile(path, text.toUtf8()));
+        QVERIFY(WriteFile(path, text.toUtf8()));
         PaneState state;
         const PaneState after = RunFileCommand(IDC_EDIT_LEFT, [&](CCipherDlg& dlg) {
             QWidget* viewport = Pane(dlg, IDC_EDIT_RIGHT)->viewport();
@@ -295,7 +298,7 @@ private slots:
     // A dropped name goes back to the system's bytes exactly: of two names that are not UTF-8
     // and look alike once decoded, the one dropped opens.
     void dropOfANameThatIsNotUtf8() {
-        const std::string folder = QFile::encodeName(m_folder->path()).toStdString();
+        const std::string folder = QFile::encodeName(workingFolder().path()).toStdString();
         for (const char* name : {"/\xfe.txt", "/\xff.txt"}) {
             FILE* file = std::fopen((folder + name).c_str(), "w");
             QVERIFY(file != nullptr);
@@ -331,9 +334,9 @@ private slots:
             rotated.m_wordPairs[k].cipher =
                 kakuren::WordPlainAt((k + 1) % kakuren::CCodeTable::WORD_PAIR_COUNT);
         const QString rotatedFile = inFolder(QStringLiteral("rotated.tbl"));
-        QVERIFY(guitest::WriteFile(rotatedFile, guitest::KeyBytesOf(rotated)));
+        QVERIFY(WriteFile(rotatedFile, KeyBytesOf(rotated)));
         const QString randomFile = inFolder(QStringLiteral("random.tbl"));
-        QVERIFY(guitest::WriteFile(randomFile, guitest::NewKeyBytes()));
+        QVERIFY(WriteFile(randomFile, NewKeyBytes()));
         QCOMPARE(CliFingerprint(rotatedFile), QStringLiteral("5F1A-ACC3-87B1-D24E-BE09"));
 
         struct Shown {
@@ -346,17 +349,17 @@ private slots:
                                            [&](QWidget* window) {
                                                shown = {LabelText(window, IDC_KEY_FINGERPRINT),
                                                         LabelText(window, IDC_KEY_FILE)};
-                                               guitest::CloseWindow(window);
+                                               CloseWindow(window);
                                            });
             if (seen != QStringList{"dialog 鍵の情報"}) shown.fingerprint = seen.join(u'|');
             return shown;
         };
-        guitest::StandIns standIns;
+        StandIns standIns;
         standIns.AnswerFileDialog(rotatedFile);
         standIns.AnswerFileDialog(randomFile);
         standIns.AnswerFileDialog(QStringLiteral("saved.tbl"));
         std::vector<Shown> shown;
-        CCipherDlg dlg;
+        CCipherDlg dlg(standIns.services());
         RunMainWindow(dlg, [&] {
             shown.push_back(info(dlg));  // no CODE.TBL: no key
             Drive([&] { MenuAction(dlg, ID_KEY_LOAD)->trigger(); });
@@ -380,7 +383,7 @@ private slots:
     void keyInfoOfAKeyStoredNowhere() {
         // A key its owner made read-only is read at start-up but not replaced.
         const QString codeTbl = inFolder(QStringLiteral("CODE.TBL"));
-        QVERIFY(guitest::WriteFile(codeTbl, guitest::NewKeyBytes()));
+        QVERIFY(WriteFile(codeTbl, NewKeyBytes()));
         QVERIFY(::chmod(QFile::encodeName(codeTbl).constData(), 0444) == 0);
         QString fingerprint;
         QString file;
@@ -391,7 +394,7 @@ private slots:
                   [&](QWidget* window) {
                       fingerprint = LabelText(window, IDC_KEY_FINGERPRINT);
                       file = LabelText(window, IDC_KEY_FILE);
-                      guitest::CloseWindow(window);
+                      CloseWindow(window);
                   });
         });
         QCOMPARE(fingerprint.size(), 24);

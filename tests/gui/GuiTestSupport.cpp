@@ -1,5 +1,7 @@
 #include "GuiTestSupport.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -21,7 +23,6 @@
 #include <vector>
 
 #include "app/CipherDlg.h"
-#include "codec/TextCodec.h"
 #include "core/ConvertText.h"
 #include "keyfile/KeyFile.h"
 #include "platform/Dialog.h"
@@ -52,6 +53,30 @@ HomeFolder::HomeFolder(const QString& path) : m_previous(qgetenv("HOME")) {
 
 HomeFolder::~HomeFolder() {
     qputenv("HOME", m_previous);
+}
+
+void FolderTest::init() {
+    m_folder = std::make_unique<WorkingFolder>();
+    QVERIFY(m_folder->isValid());
+    m_startKey.clear();
+    if (m_key == Key::Fresh) {
+        m_startKey = NewKeyBytes();
+        QVERIFY(WriteFile(codeTbl(), m_startKey));
+    }
+}
+
+void FolderTest::cleanup() {
+    m_folder.reset();
+}
+
+int ModeOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return -1;
+    return int(info.st_mode & 07777);
+}
+
+int ModeOf(const QString& path) {
+    return ModeOf(QFile::encodeName(path).toStdString());
 }
 
 namespace {
@@ -109,33 +134,38 @@ QString Describe(QWidget* window) {
         .arg(window->metaObject()->className(), window->objectName());
 }
 
-StandIns::StandIns() {
-    m_files.onRequest = [](const platform::FileDialogRequest& request) {
-        Note(DescribeFileDialog(request.open));
-    };
-    m_messages.onRecord = [](const platform::MessageBoxRecord& record) {
-        Note(DescribeMessage(record.icon, record.text));
-    };
+WindowServices StandIns::services() {
+    WindowServices services;
+    services.messageBoxes = this;
+    services.fileDialogs = this;
+    return services;
 }
 
 void StandIns::AnswerFileDialog(const QString& name, UINT filterIndex) {
     if (name.isEmpty()) {
-        m_files.SetNextCancel();
+        m_answers.emplace_back(std::nullopt);
     } else {
-        m_files.SetNextFileName(name, filterIndex);
+        m_answers.emplace_back(Choice{name, filterIndex});
     }
 }
 
 void StandIns::AnswerQuestions(int answer) {
-    m_messages.SetAnswer(answer);
+    m_answer = answer;
 }
 
-const std::vector<platform::FileDialogRequest>& StandIns::fileDialogs() const {
-    return m_files.requests();
+int StandIns::Show(const QString& text, UINT type) {
+    m_messages.push_back({text, platform::MessageBoxIcon(type)});
+    Note(DescribeMessage(m_messages.back().icon, text));
+    return m_answer;
 }
 
-const std::vector<platform::MessageBoxRecord>& StandIns::messages() const {
-    return m_messages.records();
+std::optional<StandIns::Choice> StandIns::Answer(const platform::FileDialogRequest& request) {
+    m_requests.push_back(request);
+    Note(DescribeFileDialog(request.open));
+    if (m_answers.empty()) return std::nullopt;
+    const std::optional<Choice> answer = m_answers.front();
+    m_answers.pop_front();
+    return answer;
 }
 
 void CloseWindow(QWidget* window) {
@@ -253,6 +283,32 @@ int RunMainWindow(CCipherDlg& dlg, const std::function<void()>& body) {
     return result;
 }
 
+Outcome RunCommand(int id, const QString& left, const QString& right, const Handler& handler,
+                   const std::function<void()>& prepare, const WindowServices& services) {
+    Outcome out;
+    CCipherDlg dlg(services);
+    RunMainWindow(dlg, [&] {
+        TypeIntoPanes(dlg, left, right);
+        if (prepare) prepare();
+        out.popups = Drive(
+            [&] {
+                if (QAction* action = MenuAction(dlg, id)) {
+                    action->trigger();
+                } else {
+                    QTest::mouseClick(Button(dlg, id), Qt::LeftButton);
+                }
+            },
+            handler);
+        out.left = Pane(dlg, IDC_EDIT_LEFT)->toPlainText();
+        out.right = Pane(dlg, IDC_EDIT_RIGHT)->toPlainText();
+        out.key = KeyBytesOf(dlg.codeTable());
+        out.hasKey = dlg.codeTable().HasKey();
+        out.defaultKeyPath = QFile::decodeName(QByteArray::fromStdString(dlg.defaultKeyPath()));
+    });
+    out.enabled = dlg.isEnabled();
+    return out;
+}
+
 QPlainTextEdit* Pane(const CDialog& dlg, int id) {
     return qobject_cast<QPlainTextEdit*>(dlg.GetDlgItem(id));
 }
@@ -293,6 +349,11 @@ void TypeText(QWidget* widget, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, character);
         QApplication::sendEvent(widget, &release);
     }
+}
+
+void TypeIntoPanes(const CDialog& dlg, const QString& left, const QString& right) {
+    TypeText(Pane(dlg, IDC_EDIT_LEFT), left);
+    TypeText(Pane(dlg, IDC_EDIT_RIGHT), right);
 }
 
 void SelectInPane(QPlainTextEdit* pane, int from, int count) {

@@ -1,5 +1,5 @@
 // The Key menu, each command with what it shows. File dialogs and message boxes are answered
-// through the platform's stand-ins; one test drives Qt's own file dialog end to end.
+// by stand-ins in the window's services; one test drives Qt's own file dialog end to end.
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -20,44 +20,18 @@
 #include "app/CipherDlg.h"
 #include "platform/Resources.h"
 
-using guitest::Drive;
-using guitest::MenuAction;
-using guitest::Pane;
-using guitest::RunMainWindow;
+using namespace guitest;
 
 namespace {
 
 const QString kLeft = QStringLiteral("ひらぶん\n漢字");
 const QString kRight = QStringLiteral("あんごうぶん");
 
-// What a command left behind in the main window.
-struct Outcome {
-    QStringList popups;
-    QString left;
-    QString right;
-    QByteArray key;  // the table as key file bytes
-    bool hasKey = false;
-    QString defaultKeyPath;
-};
-
-// Runs a new main window, puts text in both panes, runs prepare, chooses Key menu item id and hands
-// every window that comes up to handler.
-Outcome RunKeyCommand(
-    int id, const guitest::Handler& handler, const std::function<void()>& prepare = [] {}) {
-    Outcome out;
-    CCipherDlg dlg;
-    RunMainWindow(dlg, [&] {
-        guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), kLeft);
-        guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), kRight);
-        prepare();
-        out.popups = Drive([&] { MenuAction(dlg, id)->trigger(); }, handler);
-        out.left = Pane(dlg, IDC_EDIT_LEFT)->toPlainText();
-        out.right = Pane(dlg, IDC_EDIT_RIGHT)->toPlainText();
-        out.key = guitest::KeyBytesOf(dlg.codeTable());
-        out.hasKey = dlg.codeTable().HasKey();
-        out.defaultKeyPath = QFile::decodeName(QByteArray::fromStdString(dlg.defaultKeyPath()));
-    });
-    return out;
+// Runs a new main window with kLeft and kRight in its panes, runs prepare, chooses Key menu item
+// id and hands every window that comes up to handler.
+Outcome RunKeyCommand(int id, const Handler& handler, const std::function<void()>& prepare = {},
+                      const WindowServices& services = {}) {
+    return RunCommand(id, kLeft, kRight, handler, prepare, services);
 }
 
 // A handler for Qt's own file dialog: notes what it proposes, then types name, or cancels for an
@@ -69,11 +43,11 @@ struct FileChoice {
 
     void operator()(QWidget* window) {
         auto* dialog = qobject_cast<QFileDialog*>(window);
-        if (dialog == nullptr) return guitest::CloseWindow(window);
+        if (dialog == nullptr) return CloseWindow(window);
         proposedName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
         proposedFolder = dialog->directory().absolutePath();
-        if (name.isEmpty()) return guitest::CloseWindow(window);
-        guitest::ChooseFile(window, name);
+        if (name.isEmpty()) return CloseWindow(window);
+        ChooseFile(window, name);
     }
 };
 
@@ -81,21 +55,15 @@ QString Message(const QString& path, const QString& says) {
     return QStringLiteral("message(critical): 鍵ファイル「") + path + QStringLiteral("」") + says;
 }
 
-int ModeOf(const QString& path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
-    return int(info.st_mode & 07777);
-}
-
 }  // namespace
 
-class KeyCommandsTest : public QObject {
+class KeyCommandsTest : public FolderTest {
     Q_OBJECT
 
-    std::unique_ptr<guitest::WorkingFolder> m_folder;
-    QByteArray m_startKey;  // in CODE.TBL when the window opens
+public:
+    KeyCommandsTest() : FolderTest(Key::Fresh) {}
 
-    QString codeTbl() const { return m_folder->file(QStringLiteral("CODE.TBL")); }
+private:
     QString inFolder(const QString& name) const {
         return QDir::currentPath() + QLatin1Char('/') + name;
     }
@@ -106,7 +74,7 @@ class KeyCommandsTest : public QObject {
     }
 
     // The one file dialog a command asked for proposes CODE.TBL in the working folder.
-    void verifyProposal(const guitest::StandIns& standIns, bool open) {
+    void verifyProposal(const StandIns& standIns, bool open) {
         QCOMPARE(standIns.fileDialogs().size(), size_t(1));
         const platform::FileDialogRequest& request = standIns.fileDialogs().front();
         QCOMPARE(request.open, open);
@@ -117,14 +85,6 @@ class KeyCommandsTest : public QObject {
     }
 
 private slots:
-    void init() {
-        m_folder = std::make_unique<guitest::WorkingFolder>();
-        QVERIFY(m_folder->isValid());
-        m_startKey = guitest::NewKeyBytes();
-        QVERIFY(guitest::WriteFile(codeTbl(), m_startKey));
-    }
-    void cleanup() { m_folder.reset(); }
-
     void newKeyShowsBothPicturesAndStoresTheKey_data() {
         QTest::addColumn<bool>("startWithCodeTbl");
         QTest::newRow("no CODE.TBL") << false;
@@ -133,7 +93,7 @@ private slots:
     void newKeyShowsBothPicturesAndStoresTheKey() {
         QFETCH(bool, startWithCodeTbl);
         if (!startWithCodeTbl) QVERIFY(QFile::remove(codeTbl()));
-        const QByteArray before = guitest::ReadFile(codeTbl());
+        const QByteArray before = ReadFile(codeTbl());
 
         CCipherDlg dlg;
         QStringList popups;
@@ -144,25 +104,24 @@ private slots:
         Outcome out;
         QString cipher;
         RunMainWindow(dlg, [&] {
-            guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), kLeft);
-            guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), kRight);
+            TypeIntoPanes(dlg, kLeft, kRight);
             popups = Drive([&] { MenuAction(dlg, ID_KEY_NEW)->trigger(); },
                            [&](QWidget* window) {
-                               const QString what = guitest::Describe(window);
+                               const QString what = Describe(window);
                                if (what == QLatin1String("picture 145")) {
                                    ownerEnabled = dlg.isEnabled();
-                                   keyDuringFirst = guitest::KeyBytesOf(dlg.codeTable());
-                                   fileDuringFirst = guitest::ReadFile(codeTbl());
+                                   keyDuringFirst = KeyBytesOf(dlg.codeTable());
+                                   fileDuringFirst = ReadFile(codeTbl());
                                } else if (what == QLatin1String("picture 146")) {
-                                   fileDuringSecond = guitest::ReadFile(codeTbl());
+                                   fileDuringSecond = ReadFile(codeTbl());
                                }
-                               guitest::CloseWindow(window);
+                               CloseWindow(window);
                            });
             out.left = Pane(dlg, IDC_EDIT_LEFT)->toPlainText();
             out.right = Pane(dlg, IDC_EDIT_RIGHT)->toPlainText();
-            out.key = guitest::KeyBytesOf(dlg.codeTable());
+            out.key = KeyBytesOf(dlg.codeTable());
             out.hasKey = dlg.codeTable().HasKey();
-            QTest::mouseClick(guitest::Button(dlg, IDC_BUTTON_RIGHT), Qt::LeftButton);
+            QTest::mouseClick(Button(dlg, IDC_BUTTON_RIGHT), Qt::LeftButton);
             cipher = Pane(dlg, IDC_EDIT_RIGHT)->toPlainText();
         });
         QCOMPARE(popups, (QStringList{"picture 145", "picture 146"}));
@@ -173,23 +132,23 @@ private slots:
         // The key is made before the first picture and written only after it.
         QVERIFY(out.hasKey);
         QCOMPARE(keyDuringFirst, out.key);
-        QVERIFY(out.key != m_startKey);
+        QVERIFY(out.key != startKey());
         QCOMPARE(fileDuringFirst, before);
         QCOMPARE(fileDuringSecond, out.key);
-        const QByteArray stored = guitest::ReadFile(codeTbl());
+        const QByteArray stored = ReadFile(codeTbl());
         QCOMPARE(stored.size(), 1208);
         QCOMPARE(stored, out.key);
         kakuren::CCodeTable table;
-        QVERIFY(guitest::TableFromBytes(stored, table));
+        QVERIFY(TableFromBytes(stored, table));
         if (!startWithCodeTbl) QCOMPARE(ModeOf(codeTbl()), 0600);
-        QCOMPARE(cipher, guitest::Expected(table, kLeft, true));
+        QCOMPARE(cipher, Expected(table, kLeft, true));
 
         // The next start converts the same way.
         CCipherDlg next;
         QString nextCipher;
         RunMainWindow(next, [&] {
-            guitest::TypeText(Pane(next, IDC_EDIT_LEFT), kLeft);
-            QTest::mouseClick(guitest::Button(next, IDC_BUTTON_RIGHT), Qt::LeftButton);
+            TypeText(Pane(next, IDC_EDIT_LEFT), kLeft);
+            QTest::mouseClick(Button(next, IDC_BUTTON_RIGHT), Qt::LeftButton);
             nextCipher = Pane(next, IDC_EDIT_RIGHT)->toPlainText();
         });
         QCOMPARE(nextCipher, cipher);
@@ -207,29 +166,33 @@ private slots:
     void newKeyThatCannotBeStored() {
         QFETCH(QString, obstacle);
         QFETCH(QString, says);
-        guitest::StandIns standIns;
+        StandIns standIns;
         bool prepared = false;
-        const Outcome out = RunKeyCommand(ID_KEY_NEW, guitest::CloseWindow, [&] {
-            // Once the window has read its key.
-            if (obstacle == QLatin1String("folder")) {
-                prepared = QFile::remove(codeTbl()) &&
-                           QDir(m_folder->path()).mkdir(QStringLiteral("CODE.TBL"));
-            } else {
-                prepared = QFile::setPermissions(codeTbl(), QFile::ReadOwner | QFile::ReadGroup);
-            }
-        });
+        const Outcome out = RunKeyCommand(
+            ID_KEY_NEW, CloseWindow,
+            [&] {
+                // Once the window has read its key.
+                if (obstacle == QLatin1String("folder")) {
+                    prepared = QFile::remove(codeTbl()) &&
+                               QDir(workingFolder().path()).mkdir(QStringLiteral("CODE.TBL"));
+                } else {
+                    prepared =
+                        QFile::setPermissions(codeTbl(), QFile::ReadOwner | QFile::ReadGroup);
+                }
+            },
+            standIns.services());
         QVERIFY(prepared);
         QCOMPARE(out.popups.size(), 2);
         QCOMPARE(out.popups[0], QStringLiteral("picture 145"));
         QVERIFY2(out.popups[1].startsWith(Message(codeTbl(), says)), qPrintable(out.popups[1]));
         QCOMPARE(standIns.messages().size(), size_t(1));
         QVERIFY(out.hasKey);
-        QVERIFY(out.key != m_startKey);
+        QVERIFY(out.key != startKey());
         verifyPanesUntouched(out);
         if (obstacle == QLatin1String("folder")) {
             QVERIFY(QFileInfo(codeTbl()).isDir());
         } else {
-            QCOMPARE(guitest::ReadFile(codeTbl()), m_startKey);
+            QCOMPARE(ReadFile(codeTbl()), startKey());
         }
     }
 
@@ -238,7 +201,7 @@ private slots:
         QTest::addColumn<QByteArray>("content");  // of the typed file; null: no such file
         QTest::addColumn<QString>("says");        // the message after the file's name
         QTest::addColumn<QString>("keyAfter");    // "file", "kept" or "none"
-        const QByteArray key = guitest::NewKeyBytes();
+        const QByteArray key = NewKeyBytes();
         auto with = [&key](int offset, std::initializer_list<int> bytes) {
             QByteArray changed = key;
             for (int b : bytes) changed[offset++] = char(b);
@@ -286,10 +249,11 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, says);
         QFETCH(QString, keyAfter);
-        if (!content.isNull()) QVERIFY(guitest::WriteFile(m_folder->file(typed), content));
-        guitest::StandIns standIns;
+        if (!content.isNull()) QVERIFY(WriteFile(workingFolder().file(typed), content));
+        StandIns standIns;
         standIns.AnswerFileDialog(typed);
-        const Outcome out = RunKeyCommand(ID_KEY_LOAD, guitest::CloseWindow);
+        const Outcome out = RunKeyCommand(
+            ID_KEY_LOAD, CloseWindow, [] {}, standIns.services());
         verifyProposal(standIns, true);
         QCOMPARE(out.popups.value(0), QStringLiteral("file open"));
         if (says.isEmpty()) {
@@ -302,13 +266,13 @@ private slots:
         if (keyAfter == QLatin1String("file")) {
             QCOMPARE(out.key, content.left(1208));
         } else if (keyAfter == QLatin1String("kept")) {
-            QCOMPARE(out.key, m_startKey);
+            QCOMPARE(out.key, startKey());
         } else {
             QVERIFY(!out.hasKey);
             QCOMPARE(out.key, QByteArray(1208, '\0'));
         }
         verifyPanesUntouched(out);
-        QCOMPARE(guitest::ReadFile(codeTbl()), m_startKey);
+        QCOMPARE(ReadFile(codeTbl()), startKey());
     }
 
     void saveKey_data() {
@@ -337,12 +301,13 @@ private slots:
         QFETCH(bool, written);
         const QString target = typed.isEmpty() ? QString() : inFolder(typed);
         if (!existing.isNull()) {
-            QVERIFY(guitest::WriteFile(target, existing));
+            QVERIFY(WriteFile(target, existing));
             if (readOnly) QVERIFY(QFile::setPermissions(target, QFile::ReadOwner));
         }
-        guitest::StandIns standIns;
+        StandIns standIns;
         standIns.AnswerFileDialog(typed);
-        const Outcome out = RunKeyCommand(ID_KEY_SAVE, guitest::CloseWindow);
+        const Outcome out = RunKeyCommand(
+            ID_KEY_SAVE, CloseWindow, [] {}, standIns.services());
         verifyProposal(standIns, false);
         const QStringList expected{"file save"};
         QCOMPARE(out.popups.mid(0, expected.size()), expected);
@@ -354,20 +319,22 @@ private slots:
                      qPrintable(out.popups.constLast()));
         }
         if (written) {
-            QCOMPARE(guitest::ReadFile(target), m_startKey);
+            QCOMPARE(ReadFile(target), startKey());
             if (existing.isNull()) QCOMPARE(ModeOf(target), 0600);
         } else if (existing.isNull()) {
             QVERIFY(target.isEmpty() || !QFileInfo::exists(target));
-            QCOMPARE(QDir(m_folder->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-                     QStringList{"CODE.TBL"});
+            QCOMPARE(
+                QDir(workingFolder().path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                QStringList{"CODE.TBL"});
         } else {
-            QCOMPARE(guitest::ReadFile(target), existing);
+            QCOMPARE(ReadFile(target), existing);
         }
-        QCOMPARE(out.key, m_startKey);
+        QCOMPARE(out.key, startKey());
         verifyPanesUntouched(out);
-        QCOMPARE(guitest::ReadFile(codeTbl()), m_startKey);
-        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Hidden | QDir::Files).filter(".kakuren"),
-                 QStringList{});
+        QCOMPARE(ReadFile(codeTbl()), startKey());
+        QCOMPARE(
+            QDir(workingFolder().path()).entryList(QDir::Hidden | QDir::Files).filter(".kakuren"),
+            QStringList{});
     }
 
     // Qt's own file dialog, driven end to end as a user would: it proposes CODE.TBL in the
@@ -395,10 +362,10 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, folderAfter);
         QFETCH(bool, written);
-        QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("keys")));
+        QVERIFY(QDir(workingFolder().path()).mkdir(QStringLiteral("keys")));
         const QString target = inFolder(QStringLiteral("old.tbl"));
         const QByteArray existing(5000, '\x42');
-        QVERIFY(guitest::WriteFile(target, existing));
+        QVERIFY(WriteFile(target, existing));
         QString question;
         QString shownAfterTyping;
         FileChoice choice{typed, {}, {}};
@@ -417,7 +384,7 @@ private slots:
             if (dialog && dialog->isVisible()) {
                 if (auto* files = qobject_cast<QFileDialog*>(dialog.data()))
                     shownAfterTyping = files->directory().absolutePath();
-                guitest::CloseWindow(dialog);
+                CloseWindow(dialog);
             }
         });
         QCOMPARE(choice.proposedName, QStringLiteral("CODE.TBL"));
@@ -428,10 +395,10 @@ private slots:
         if (!answer.isEmpty()) QVERIFY2(question.contains(typed), qPrintable(question));
         QCOMPARE(shownAfterTyping,
                  folderAfter.isEmpty() ? QString() : QDir::cleanPath(inFolder(folderAfter)));
-        QCOMPARE(guitest::ReadFile(target), written ? m_startKey : existing);
-        QCOMPARE(out.key, m_startKey);
+        QCOMPARE(ReadFile(target), written ? startKey() : existing);
+        QCOMPARE(out.key, startKey());
         verifyPanesUntouched(out);
-        QCOMPARE(guitest::ReadFile(codeTbl()), m_startKey);
+        QCOMPARE(ReadFile(codeTbl()), startKey());
         // Qt's dialog would keep the folders it saw, and so where keys live, in a settings file.
         const QDir config(qEnvironmentVariable("XDG_CONFIG_HOME"));
         QVERIFY(config.exists());
@@ -445,36 +412,42 @@ private slots:
         QVERIFY(elsewhere->isValid());
         const QString keys = elsewhere->filePath(QStringLiteral("keys"));
         QVERIFY(QDir().mkdir(keys));
-        guitest::StandIns standIns;
+        StandIns standIns;
         standIns.AnswerFileDialog(keys + QStringLiteral("/away.tbl"));  // save there
         standIns.AnswerFileDialog(QString());                           // cancel
         standIns.AnswerFileDialog(QStringLiteral("away.tbl"));          // load, typed
         standIns.AnswerFileDialog(QString());                           // after removal
-        RunKeyCommand(ID_KEY_SAVE, guitest::CloseWindow);
-        RunKeyCommand(ID_KEY_LOAD, guitest::CloseWindow);
-        const Outcome loaded = RunKeyCommand(ID_KEY_LOAD, guitest::CloseWindow);
-        QCOMPARE(loaded.key, m_startKey);
+        RunKeyCommand(
+            ID_KEY_SAVE, CloseWindow, [] {}, standIns.services());
+        RunKeyCommand(
+            ID_KEY_LOAD, CloseWindow, [] {}, standIns.services());
+        const Outcome loaded = RunKeyCommand(
+            ID_KEY_LOAD, CloseWindow, [] {}, standIns.services());
+        QCOMPARE(loaded.key, startKey());
         elsewhere.reset();
-        RunKeyCommand(ID_KEY_SAVE, guitest::CloseWindow);
+        RunKeyCommand(
+            ID_KEY_SAVE, CloseWindow, [] {}, standIns.services());
         QStringList folders;
         for (const auto& request : standIns.fileDialogs()) folders << request.folder;
         QCOMPARE(folders, (QStringList{QDir::currentPath(), keys, keys, QDir::currentPath()}));
-        QCOMPARE(QDir::currentPath(), m_folder->path());
+        QCOMPARE(QDir::currentPath(), workingFolder().path());
     }
 
     // A table without a key is saved as 1,208 zero bytes, which load again as no key.
     void savingNoKeyWritesZeros() {
         QVERIFY(QFile::remove(codeTbl()));
-        guitest::StandIns standIns;
+        StandIns standIns;
         standIns.AnswerFileDialog(QStringLiteral("nokey.tbl"));
         standIns.AnswerFileDialog(QStringLiteral("nokey.tbl"));
-        const Outcome saved = RunKeyCommand(ID_KEY_SAVE, guitest::CloseWindow);
+        const Outcome saved = RunKeyCommand(
+            ID_KEY_SAVE, CloseWindow, [] {}, standIns.services());
         QCOMPARE(saved.popups, QStringList{"file save"});
         QVERIFY(!saved.hasKey);
-        QCOMPARE(guitest::ReadFile(inFolder(QStringLiteral("nokey.tbl"))), QByteArray(1208, '\0'));
+        QCOMPARE(ReadFile(inFolder(QStringLiteral("nokey.tbl"))), QByteArray(1208, '\0'));
 
-        QVERIFY(guitest::WriteFile(codeTbl(), m_startKey));
-        const Outcome loaded = RunKeyCommand(ID_KEY_LOAD, guitest::CloseWindow);
+        QVERIFY(WriteFile(codeTbl(), startKey()));
+        const Outcome loaded = RunKeyCommand(
+            ID_KEY_LOAD, CloseWindow, [] {}, standIns.services());
         QCOMPARE(loaded.popups, QStringList{"file open"});
         QVERIFY(!loaded.hasKey);
         verifyPanesUntouched(loaded);
@@ -487,10 +460,10 @@ private slots:
         QVERIFY(elsewhere.isValid());
         const QString start = QDir::currentPath();
         const QString away = elsewhere.filePath(QStringLiteral("away.tbl"));
-        guitest::StandIns standIns;
+        StandIns standIns;
         standIns.AnswerFileDialog(away);
         standIns.AnswerFileDialog(away);
-        CCipherDlg dlg;
+        CCipherDlg dlg(standIns.services());
         QStringList popups;
         QByteArray keyAfterLoad;
         QByteArray newKey;
@@ -501,9 +474,9 @@ private slots:
             defaultBefore = QFile::decodeName(QByteArray::fromStdString(dlg.defaultKeyPath()));
             popups << Drive([&] { MenuAction(dlg, ID_KEY_SAVE)->trigger(); });
             popups << Drive([&] { MenuAction(dlg, ID_KEY_LOAD)->trigger(); });
-            keyAfterLoad = guitest::KeyBytesOf(dlg.codeTable());
+            keyAfterLoad = KeyBytesOf(dlg.codeTable());
             popups << Drive([&] { MenuAction(dlg, ID_KEY_NEW)->trigger(); });
-            newKey = guitest::KeyBytesOf(dlg.codeTable());
+            newKey = KeyBytesOf(dlg.codeTable());
             defaultAfter = QFile::decodeName(QByteArray::fromStdString(dlg.defaultKeyPath()));
             workingAfter = QDir::currentPath();
         });
@@ -512,12 +485,12 @@ private slots:
             folders << request.folder;
         QCOMPARE(popups, (QStringList{"file save", "file open", "picture 145", "picture 146"}));
         QCOMPARE(folders, (QStringList{start, elsewhere.path()}));
-        QCOMPARE(guitest::ReadFile(away), m_startKey);
-        QCOMPARE(keyAfterLoad, m_startKey);
+        QCOMPARE(ReadFile(away), startKey());
+        QCOMPARE(keyAfterLoad, startKey());
         QCOMPARE(defaultBefore, start + QStringLiteral("/CODE.TBL"));
         QCOMPARE(defaultAfter, defaultBefore);
         QCOMPARE(workingAfter, start);
-        QCOMPARE(guitest::ReadFile(codeTbl()), newKey);
+        QCOMPARE(ReadFile(codeTbl()), newKey);
         QVERIFY(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("CODE.TBL"))));
     }
 };

@@ -20,9 +20,7 @@
 #include "app/CipherDlg.h"
 #include "app/PassphraseDlg.h"
 
-using guitest::Drive;
-using guitest::MenuAction;
-using guitest::RunMainWindow;
+using namespace guitest;
 
 namespace {
 
@@ -56,40 +54,24 @@ struct CliKey {
 CliKey CliKeyFrom(const QString& folder, const QString& phrase) {
     const QString phraseFile = folder + QStringLiteral("/phrase.txt");
     const QString keyFile = folder + QStringLiteral("/cli.tbl");
-    guitest::WriteFile(phraseFile, phrase.toUtf8() + "\n");
+    WriteFile(phraseFile, phrase.toUtf8() + "\n");
     QProcess cli;
     cli.start(QStringLiteral(KAKUREN_CLI),
               {QStringLiteral("newkey"), QStringLiteral("--passphrase"), phraseFile, keyFile});
     if (!cli.waitForFinished(60000) || cli.exitCode() != 0) return {};
     QString printed = QString::fromUtf8(cli.readAllStandardOutput()).trimmed();
-    return {guitest::ReadFile(keyFile), printed.remove(QStringLiteral("fingerprint "))};
-}
-
-int ModeOf(const QString& path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
-    return int(info.st_mode & 07777);
+    return {ReadFile(keyFile), printed.remove(QStringLiteral("fingerprint "))};
 }
 
 }  // namespace
 
-class KeyFromPhraseTest : public QObject {
+class KeyFromPhraseTest : public FolderTest {
     Q_OBJECT
 
-    std::unique_ptr<guitest::WorkingFolder> m_folder;
-    QByteArray m_startKey;
-
-    QString codeTbl() const { return m_folder->file(QStringLiteral("CODE.TBL")); }
+public:
+    KeyFromPhraseTest() : FolderTest(Key::Fresh) {}
 
 private slots:
-    void init() {
-        m_folder = std::make_unique<guitest::WorkingFolder>();
-        QVERIFY(m_folder->isValid());
-        m_startKey = guitest::NewKeyBytes();
-        QVERIFY(guitest::WriteFile(codeTbl(), m_startKey));
-    }
-    void cleanup() { m_folder.reset(); }
-
     void menuItemFollowsNewKey() {
         CCipherDlg dlg;
         RunMainWindow(dlg, [&] {
@@ -105,7 +87,7 @@ private slots:
 
     // The whole way a user goes: the phrase typed twice, the two pictures, then the fingerprint.
     void phraseMakesTheKeyTheCommandLineMakes() {
-        const CliKey cli = CliKeyFrom(m_folder->path(), kPhrase);
+        const CliKey cli = CliKeyFrom(workingFolder().path(), kPhrase);
         QCOMPARE(cli.fingerprint, QStringLiteral("27DD-BD0A-A94E-AE55-B7BB"));
 
         CCipherDlg dlg;
@@ -121,7 +103,7 @@ private slots:
         RunMainWindow(dlg, [&] {
             popups = Drive([&] { MenuAction(dlg, ID_KEY_FROM_PHRASE)->trigger(); },
                            [&](QWidget* window) {
-                               const QString what = guitest::Describe(window);
+                               const QString what = Describe(window);
                                if (what == kPhraseTitle) {
                                    QLineEdit* first = Field(window, IDC_PHRASE);
                                    QLineEdit* second = Field(window, IDC_PHRASE_AGAIN);
@@ -130,25 +112,25 @@ private slots:
                                    hidden = first->echoMode() == QLineEdit::Password &&
                                             second->echoMode() == QLineEdit::Password;
                                    hints << Label(window, IDC_PHRASE_STRENGTH);
-                                   guitest::TypeText(first, QStringLiteral("山の"));
+                                   TypeText(first, QStringLiteral("山の"));
                                    hints << Label(window, IDC_PHRASE_STRENGTH);
-                                   guitest::TypeText(first, kPhrase.mid(2));
+                                   TypeText(first, kPhrase.mid(2));
                                    hints << Label(window, IDC_PHRASE_STRENGTH);
-                                   guitest::TypeText(second, kPhrase);
+                                   TypeText(second, kPhrase);
                                    Press(window, IDOK);
                                } else if (what == QLatin1String("picture 145")) {
                                    if (phraseField) leftInFieldAfter = phraseField->text();
-                                   keyDuringPicture = guitest::KeyBytesOf(dlg.codeTable());
-                                   fileDuringPicture = guitest::ReadFile(codeTbl());
-                                   guitest::CloseWindow(window);
+                                   keyDuringPicture = KeyBytesOf(dlg.codeTable());
+                                   fileDuringPicture = ReadFile(codeTbl());
+                                   CloseWindow(window);
                                } else if (what == QStringLiteral("dialog 鍵の情報")) {
                                    shownFingerprint = Label(window, IDC_KEY_FINGERPRINT);
-                                   guitest::CloseWindow(window);
+                                   CloseWindow(window);
                                } else {
-                                   guitest::CloseWindow(window);
+                                   CloseWindow(window);
                                }
                            });
-            keyAfter = guitest::KeyBytesOf(dlg.codeTable());
+            keyAfter = KeyBytesOf(dlg.codeTable());
         });
         QCOMPARE(popups,
                  (QStringList{kPhraseTitle, "picture 145", "picture 146", "dialog 鍵の情報"}));
@@ -161,40 +143,38 @@ private slots:
         QCOMPARE(leftInFieldAfter, QString());
         // In force before the first picture, stored after it, as 新しい鍵を作る does.
         QCOMPARE(keyDuringPicture, cli.bytes);
-        QCOMPARE(fileDuringPicture, m_startKey);
+        QCOMPARE(fileDuringPicture, startKey());
         QCOMPARE(keyAfter, cli.bytes);
-        QCOMPARE(guitest::ReadFile(codeTbl()), cli.bytes);
+        QCOMPARE(ReadFile(codeTbl()), cli.bytes);
         QCOMPARE(ModeOf(codeTbl()), 0600);
-        QCOMPARE(guitest::ReadFile(codeTbl() + QStringLiteral(".bak")), m_startKey);
+        QCOMPARE(ReadFile(codeTbl() + QStringLiteral(".bak")), startKey());
         QCOMPARE(shownFingerprint, cli.fingerprint);
     }
 
     // Refused in words, the dialog stays up for another try, and a cancel changes nothing.
     void emptyAndDifferingPhrasesAreRefused() {
-        guitest::StandIns standIns;
-        CCipherDlg dlg;
+        StandIns standIns;
+        CCipherDlg dlg(standIns.services());
         QStringList popups;
         QString againAfterMismatch = QStringLiteral("<not seen>");
         bool stayedUp = false;
         QByteArray keyAfter;
         QByteArray keyBefore;
         RunMainWindow(dlg, [&] {
-            keyBefore = guitest::KeyBytesOf(dlg.codeTable());
-            popups = Drive([&] { MenuAction(dlg, ID_KEY_FROM_PHRASE)->trigger(); },
-                           [&](QWidget* window) {
-                               if (guitest::Describe(window) != kPhraseTitle)
-                                   return guitest::CloseWindow(window);
-                               Press(window, IDOK);
-                               guitest::TypeText(Field(window, IDC_PHRASE),
-                                                 QStringLiteral("ねこ と やま"));
-                               guitest::TypeText(Field(window, IDC_PHRASE_AGAIN),
-                                                 QStringLiteral("ねこ と やみ"));
-                               QTest::keyClick(Field(window, IDC_PHRASE_AGAIN), Qt::Key_Return);
-                               againAfterMismatch = Field(window, IDC_PHRASE_AGAIN)->text();
-                               stayedUp = window->isVisible();
-                               guitest::CloseWindow(window);
-                           });
-            keyAfter = guitest::KeyBytesOf(dlg.codeTable());
+            keyBefore = KeyBytesOf(dlg.codeTable());
+            popups =
+                Drive([&] { MenuAction(dlg, ID_KEY_FROM_PHRASE)->trigger(); },
+                      [&](QWidget* window) {
+                          if (Describe(window) != kPhraseTitle) return CloseWindow(window);
+                          Press(window, IDOK);
+                          TypeText(Field(window, IDC_PHRASE), QStringLiteral("ねこ と やま"));
+                          TypeText(Field(window, IDC_PHRASE_AGAIN), QStringLiteral("ねこ と やみ"));
+                          QTest::keyClick(Field(window, IDC_PHRASE_AGAIN), Qt::Key_Return);
+                          againAfterMismatch = Field(window, IDC_PHRASE_AGAIN)->text();
+                          stayedUp = window->isVisible();
+                          CloseWindow(window);
+                      });
+            keyAfter = KeyBytesOf(dlg.codeTable());
         });
         QCOMPARE(popups,
                  (QStringList{kPhraseTitle, "message(warning): あいことばを入れてください。",
@@ -203,8 +183,8 @@ private slots:
         QVERIFY(stayedUp);
         QCOMPARE(againAfterMismatch, QString());
         QCOMPARE(keyAfter, keyBefore);
-        QCOMPARE(keyAfter, m_startKey);
-        QCOMPARE(guitest::ReadFile(codeTbl()), m_startKey);
+        QCOMPARE(keyAfter, startKey());
+        QCOMPARE(ReadFile(codeTbl()), startKey());
         QVERIFY(!QFile::exists(codeTbl() + QStringLiteral(".bak")));
     }
 
@@ -223,7 +203,7 @@ private slots:
                   focusAfterA = QApplication::focusWidget();
                   QTest::keyClick(window, Qt::Key_P, Qt::AltModifier);
                   focusAfterP = QApplication::focusWidget();
-                  guitest::CloseWindow(window);
+                  CloseWindow(window);
               });
         QVERIFY(first != nullptr);
         QCOMPARE(focusAfterA, second);

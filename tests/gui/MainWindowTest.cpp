@@ -23,12 +23,7 @@
 #include "platform/Help.h"
 #include "platform/Resources.h"
 
-using guitest::Button;
-using guitest::Drive;
-using guitest::kLeftOpen;
-using guitest::MenuAction;
-using guitest::Pane;
-using guitest::RunMainWindow;
+using namespace guitest;
 
 namespace {
 
@@ -51,7 +46,7 @@ QTextBrowser* HelpWindow() {
 
 // Closes everything but the help window, which the test looks at afterwards.
 void CloseAllButHelp(QWidget* window) {
-    if (guitest::Describe(window) != QLatin1String("help")) guitest::CloseWindow(window);
+    if (Describe(window) != QLatin1String("help")) CloseWindow(window);
 }
 
 QMenu* SystemMenu(const CDialog& dlg) {
@@ -60,7 +55,7 @@ QMenu* SystemMenu(const CDialog& dlg) {
 
 CDialog* VisibleAboutBox() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && guitest::Describe(widget) == kAboutBox)
+        if (widget->isVisible() && Describe(widget) == kAboutBox)
             return dynamic_cast<CDialog*>(widget);
     }
     return nullptr;
@@ -105,20 +100,17 @@ QString RandomText(QRandomGenerator& random, int length) {
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public FolderTest {
     Q_OBJECT
-
-    std::unique_ptr<guitest::WorkingFolder> m_folder;
 
 private slots:
     void init() {
-        m_folder = std::make_unique<guitest::WorkingFolder>();
-        QVERIFY(m_folder->isValid());
+        FolderTest::init();
         QApplication::clipboard()->clear();
     }
     void cleanup() {
         platform::CloseHelp();
-        m_folder.reset();
+        FolderTest::cleanup();
     }
 
     void menuBarMatchesMenu129() {
@@ -181,13 +173,13 @@ private slots:
     // Kanji and the like stay readable in cipher text, and the cipher pane shows which: there
     // they are marked after a conversion, in the plain pane nothing is.
     void onlyTheCipherPaneIsMarked() {
-        QVERIFY(guitest::WriteFile(QStringLiteral("CODE.TBL"), guitest::NewKeyBytes()));
+        QVERIFY(WriteFile(QStringLiteral("CODE.TBL"), NewKeyBytes()));
         CCipherDlg dlg;
         QList<QTextEdit::ExtraSelection> left;
         QList<QTextEdit::ExtraSelection> right;
         RunMainWindow(dlg, [&] {
-            guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), QStringLiteral("東京で"));
-            QTest::mouseClick(guitest::Button(dlg, IDC_BUTTON_RIGHT), Qt::LeftButton);
+            TypeText(Pane(dlg, IDC_EDIT_LEFT), QStringLiteral("東京で"));
+            QTest::mouseClick(Button(dlg, IDC_BUTTON_RIGHT), Qt::LeftButton);
             QTRY_VERIFY(!Pane(dlg, IDC_EDIT_RIGHT)->extraSelections().isEmpty());
             left = Pane(dlg, IDC_EDIT_LEFT)->extraSelections();
             right = Pane(dlg, IDC_EDIT_RIGHT)->extraSelections();
@@ -294,9 +286,9 @@ private slots:
         QString rightAfter;
         const int ended = RunMainWindow(dlg, [&] {
             QApplication::clipboard()->setText(QStringLiteral("はりつけ"));
-            guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), QStringLiteral("みぎ"));
-            guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), QStringLiteral("ひだり\n漢字"));
-            guitest::SelectInPane(Pane(dlg, IDC_EDIT_LEFT), 0, 6);
+            TypeText(Pane(dlg, IDC_EDIT_RIGHT), QStringLiteral("みぎ"));
+            TypeText(Pane(dlg, IDC_EDIT_LEFT), QStringLiteral("ひだり\n漢字"));
+            SelectInPane(Pane(dlg, IDC_EDIT_LEFT), 0, 6);
             seen = Drive(
                 [&] {
                     if (source == QLatin1String("menu")) {
@@ -367,12 +359,11 @@ private slots:
         QString leftAfter;
         QString rightAfter;
         RunMainWindow(dlg, [&] {
-            guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), left);
-            guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), right);
+            TypeIntoPanes(dlg, left, right);
             seen = Drive([&] { QTest::mouseClick(Button(dlg, button), Qt::LeftButton); },
                          [&](QWidget* window) {
                              auto* box = qobject_cast<QMessageBox*>(window);
-                             if (box == nullptr) return guitest::CloseWindow(window);
+                             if (box == nullptr) return CloseWindow(window);
                              caption = box->windowTitle();
                              text = box->text();
                              icon = box->icon();
@@ -392,10 +383,10 @@ private slots:
     }
 
     void convertsWithTheKeyInCodeTbl() {
-        const QByteArray key = guitest::NewKeyBytes();
-        QVERIFY(guitest::WriteFile(m_folder->file("CODE.TBL"), key));
+        const QByteArray key = NewKeyBytes();
+        QVERIFY(WriteFile(workingFolder().file("CODE.TBL"), key));
         kakuren::CCodeTable table;
-        QVERIFY(guitest::TableFromBytes(key, table));
+        QVERIFY(TableFromBytes(key, table));
 
         const QString plain = QStringLiteral("ひらがなとカタカナ、漢字。\nABC xyz 123！？\tｶﾅ");
         CCipherDlg dlg;
@@ -405,24 +396,24 @@ private slots:
         QString backByMenu;
         QStringList seen;
         RunMainWindow(dlg, [&] {
-            QCOMPARE(guitest::KeyBytesOf(dlg.codeTable()), key);
+            QCOMPARE(KeyBytesOf(dlg.codeTable()), key);
             QPlainTextEdit* left = Pane(dlg, IDC_EDIT_LEFT);
             QPlainTextEdit* right = Pane(dlg, IDC_EDIT_RIGHT);
             seen = Drive([&] {
-                guitest::TypeText(left, plain);
+                TypeText(left, plain);
                 QTest::mouseClick(Button(dlg, IDC_BUTTON_RIGHT), Qt::LeftButton);
                 cipher = right->toPlainText();
-                guitest::EmptyPane(left);
+                EmptyPane(left);
                 QTest::mouseClick(Button(dlg, IDC_BUTTON_LEFT), Qt::LeftButton);
                 back = left->toPlainText();
                 rightAfterBack = right->toPlainText();
-                guitest::EmptyPane(left);
+                EmptyPane(left);
                 MenuAction(dlg, ID_CONVERT_LEFT)->trigger();
                 backByMenu = left->toPlainText();
             });
         });
         QCOMPARE(seen, QStringList{});
-        QCOMPARE(cipher, guitest::Expected(table, plain, true));
+        QCOMPARE(cipher, Expected(table, plain, true));
         QCOMPARE(back, plain);
         QCOMPARE(backByMenu, plain);
         QCOMPARE(rightAfterBack, cipher);
@@ -445,23 +436,23 @@ private slots:
             const quint32 seed = 20240 + round;
             QRandomGenerator random(seed);
             const QString plain = RandomText(random, 60);
-            const QByteArray key = guitest::NewKeyBytes();
-            QVERIFY(guitest::WriteFile(m_folder->file("CODE.TBL"), key));
+            const QByteArray key = NewKeyBytes();
+            QVERIFY(WriteFile(workingFolder().file("CODE.TBL"), key));
             kakuren::CCodeTable table;
-            QVERIFY(guitest::TableFromBytes(key, table));
+            QVERIFY(TableFromBytes(key, table));
             CCipherDlg dlg;
             QString cipher;
             QString back;
             RunMainWindow(dlg, [&] {
-                guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), plain);
+                TypeText(Pane(dlg, IDC_EDIT_LEFT), plain);
                 MenuAction(dlg, ID_CONVERT_RIGHT)->trigger();
                 cipher = Pane(dlg, IDC_EDIT_RIGHT)->toPlainText();
-                guitest::EmptyPane(Pane(dlg, IDC_EDIT_LEFT));
+                EmptyPane(Pane(dlg, IDC_EDIT_LEFT));
                 QTest::mouseClick(Button(dlg, IDC_BUTTON_LEFT), Qt::LeftButton);
                 back = Pane(dlg, IDC_EDIT_LEFT)->toPlainText();
             });
             const QByteArray context = "seed " + QByteArray::number(seed);
-            QVERIFY2(cipher == guitest::Expected(table, plain, true), context);
+            QVERIFY2(cipher == Expected(table, plain, true), context);
             QVERIFY2(back == plain, context);
         }
     }
@@ -497,10 +488,9 @@ private slots:
         QString right;
         int focusAfter = 0;
         RunMainWindow(dlg, [&] {
-            guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), QStringLiteral("あいうえお"));
-            guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), QStringLiteral("かきくけこ"));
-            guitest::SelectInPane(Pane(dlg, IDC_EDIT_LEFT), 1, 2);
-            guitest::SelectInPane(Pane(dlg, IDC_EDIT_RIGHT), 2, 2);
+            TypeIntoPanes(dlg, QStringLiteral("あいうえお"), QStringLiteral("かきくけこ"));
+            SelectInPane(Pane(dlg, IDC_EDIT_LEFT), 1, 2);
+            SelectInPane(Pane(dlg, IDC_EDIT_RIGHT), 2, 2);
             QApplication::clipboard()->setText(QStringLiteral("貼"));
             dlg.GetDlgItem(focus)->setFocus();
             QCOMPARE(GetDlgCtrlID(QApplication::focusWidget()), focus);
@@ -566,7 +556,7 @@ private slots:
                 },
                 [&](QWidget* window) {
                     auto* about = dynamic_cast<CDialog*>(window);
-                    if (about == nullptr) return guitest::CloseWindow(window);
+                    if (about == nullptr) return CloseWindow(window);
                     ownerEnabled = dlg.isEnabled();
                     aboutCentre = about->frameGeometry().center();
                     aboutFrame = about->frameGeometry().size() - about->size();
@@ -660,11 +650,11 @@ private slots:
                     }
                 },
                 [&](QWidget* window) {
-                    if (guitest::Describe(window) == kAboutBox) {
+                    if (Describe(window) == kAboutBox) {
                         QTest::keyClick(window, Qt::Key_F1);
                         QTest::keyClick(window, Qt::Key_Escape);
-                    } else if (guitest::Describe(window) != QLatin1String("help")) {
-                        guitest::CloseWindow(window);
+                    } else if (Describe(window) != QLatin1String("help")) {
+                        CloseWindow(window);
                     }
                 });
             openWhileRunning = platform::IsHelpOpen();
@@ -772,7 +762,7 @@ private slots:
                 backward << GetDlgCtrlID(QApplication::focusWidget());
             }
             // Enter in a pane starts a new line; it does not end the window.
-            guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), QStringLiteral("一\n二"));
+            TypeText(Pane(dlg, IDC_EDIT_LEFT), QStringLiteral("一\n二"));
             afterEnter = Pane(dlg, IDC_EDIT_LEFT)->toPlainText();
         });
         QCOMPARE(initial, IDC_EDIT_LEFT);
@@ -814,8 +804,7 @@ private slots:
         QString left;
         QString right;
         RunMainWindow(dlg, [&] {
-            guitest::TypeText(Pane(dlg, IDC_EDIT_LEFT), QStringLiteral("ひだり"));
-            guitest::TypeText(Pane(dlg, IDC_EDIT_RIGHT), QStringLiteral("みぎ"));
+            TypeIntoPanes(dlg, QStringLiteral("ひだり"), QStringLiteral("みぎ"));
             dlg.GetDlgItem(focus)->setFocus();
             seen = Drive(
                 [&] {
@@ -927,7 +916,7 @@ private slots:
         RunMainWindow(dlg, [&] {
             QPlainTextEdit* edit = Pane(dlg, pane);
             edit->setFocus();
-            guitest::TypeText(edit, QStringLiteral("あい"));
+            TypeText(edit, QStringLiteral("あい"));
             QTest::keyClick(edit, Qt::Key_Left);
             QTest::keyClick(edit, Qt::Key_Tab, Qt::ControlModifier);
             QTest::keyClick(edit, Qt::Key_Tab, Qt::ControlModifier);
@@ -984,10 +973,10 @@ private slots:
         QFETCH(QString, content);
         QFETCH(QString, message);
         QFETCH(bool, key);
-        const QString path = m_folder->file(QStringLiteral("CODE.TBL"));
-        const QByteArray keyBytes = guitest::NewKeyBytes();
+        const QString path = workingFolder().file(QStringLiteral("CODE.TBL"));
+        const QByteArray keyBytes = NewKeyBytes();
         if (content == QLatin1String("folder")) {
-            QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("CODE.TBL")));
+            QVERIFY(QDir(workingFolder().path()).mkdir(QStringLiteral("CODE.TBL")));
         } else if (content != QLatin1String("missing")) {
             QByteArray bytes = keyBytes;
             if (content == QLatin1String("key+")) bytes += QByteArray(500, '\x7f');
@@ -995,7 +984,7 @@ private slots:
             if (content == QLatin1String("bad")) bytes[7] = '\x05';
             if (content == QLatin1String("10")) bytes.truncate(10);
             if (content == QLatin1String("0")) bytes.clear();
-            QVERIFY(guitest::WriteFile(path, bytes));
+            QVERIFY(WriteFile(path, bytes));
         }
         CCipherDlg dlg;
         bool opened = false;
@@ -1006,11 +995,11 @@ private slots:
                 RunMainWindow(dlg, [&] {
                     opened = true;
                     hasKey = dlg.codeTable().HasKey();
-                    loaded = guitest::KeyBytesOf(dlg.codeTable());
+                    loaded = KeyBytesOf(dlg.codeTable());
                 });
             },
             [&](QWidget* window) {
-                if (window != &dlg) guitest::CloseWindow(window);
+                if (window != &dlg) CloseWindow(window);
             });
         seen.removeAll(kMainWindow);
         QVERIFY(opened);
@@ -1037,7 +1026,7 @@ private slots:
         const QStringList seen = Drive(
             [&] { result = app->InitInstance(); },
             [&](QWidget* window) {
-                if (guitest::Describe(window) == QLatin1String("picture 140")) {
+                if (Describe(window) == QLatin1String("picture 140")) {
                     mainWindowDuringPicture = app->m_pMainWnd != nullptr;
                     for (QWidget* other : QApplication::topLevelWidgets())
                         mainWindowDuringPicture |= dynamic_cast<CCipherDlg*>(other) != nullptr;
@@ -1048,7 +1037,7 @@ private slots:
                     hasKey = main->codeTable().HasKey();
                     QVERIFY(app->m_pMainWnd == main);
                 }
-                guitest::CloseWindow(window);
+                CloseWindow(window);
             });
         QCOMPARE(seen, (QStringList{"picture 140", kMainWindow}));
         QVERIFY(!mainWindowDuringPicture);

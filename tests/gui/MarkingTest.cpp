@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -175,13 +176,22 @@ double Contrast(const QColor& a, const QColor& b) {
 class MarkingTest : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<Window> m_window;
+
+    // The marked pane of a new main window, shown; null when the window could not give one.
+    QPlainTextEdit* newPane() {
+        m_window = std::make_unique<Window>();
+        return m_window->pane();
+    }
+
 private slots:
+    void cleanup() { m_window.reset(); }
+
     // A text that fits the pane: the marks are exactly the runs of what passes through, each
     // coloured and underlined, and marking leaves the document, the undo history and the caret
     // alone.
     void marksAreThePassThroughRunsAndNothingElseChanges() {
-        Window window;
-        QPlainTextEdit* pane = window.pane();
+        QPlainTextEdit* pane = newPane();
         QVERIFY(pane != nullptr);
         pane->setFocus();
         guitest::TypeText(pane, kSample);
@@ -233,8 +243,7 @@ private slots:
     void markedCharacters() {
         QFETCH(QString, text);
         QFETCH(QStringList, marked);
-        Window window;
-        QPlainTextEdit* pane = window.pane();
+        QPlainTextEdit* pane = newPane();
         QVERIFY(pane != nullptr);
         pane->setPlainText(text);
         Settle();
@@ -254,8 +263,7 @@ private slots:
     void onlyTheViewIsMarked() {
         QFETCH(bool, oneLine);
         QFETCH(int, segments);
-        Window window;
-        QPlainTextEdit* pane = window.pane();
+        QPlainTextEdit* pane = newPane();
         QVERIFY(pane != nullptr);
         QString text;
         for (int line = 0; line < segments; ++line) {
@@ -305,8 +313,7 @@ private slots:
 
     // Marks follow whatever changes the text: setting it, typing, deleting.
     void marksFollowTextChanges() {
-        Window window;
-        QPlainTextEdit* pane = window.pane();
+        QPlainTextEdit* pane = newPane();
         QVERIFY(pane != nullptr);
         pane->setPlainText(QStringLiteral("あいう"));
         Settle();
@@ -334,8 +341,7 @@ private slots:
 
     // Others' extra selections on the pane stay; the marker replaces only its own.
     void otherSelectionsStay() {
-        Window window;
-        QPlainTextEdit* pane = window.pane();
+        QPlainTextEdit* pane = newPane();
         QVERIFY(pane != nullptr);
         pane->setPlainText(QStringLiteral("東京と大阪"));
         Settle();
@@ -440,7 +446,7 @@ private slots:
         guitest::WorkingFolder folder;
         QVERIFY(folder.isValid());
         guitest::StandIns standIns;
-        CCipherDlg dlg;
+        CCipherDlg dlg(standIns.services());
         Ranges withoutKey;
         Ranges withKey;
         QString shown;

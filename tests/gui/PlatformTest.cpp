@@ -1,6 +1,6 @@
 // The platform layer on its own, with resources of the test's making: windows built from
-// templates, the window menu's captions from the string table, the command boundary, and the
-// stand-ins that tests put in place of message boxes and file dialogs.
+// templates, the window menu's captions from the string table, the command boundary, and what
+// answers message boxes and file dialogs in place of Qt's own.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <deque>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -48,6 +50,40 @@ QJsonObject Control(int id, const char* className, QStringList style, const char
             {"width", 40},  {"height", 12},
             {"text", text}, {"style", QJsonArray::fromStringList(style)}};
 }
+
+// Records the message boxes it is shown and gives them all one answer.
+class Recorder final : public platform::MessageBoxes {
+public:
+    explicit Recorder(int answer = IDOK) : m_answer(answer) {}
+    int Show(const QString& text, UINT type) override {
+        records.push_back({text, platform::MessageBoxIcon(type)});
+        return m_answer;
+    }
+
+    struct Record {
+        QString text;
+        QMessageBox::Icon icon;
+    };
+    std::vector<Record> records;
+
+private:
+    int m_answer;
+};
+
+// Answers file dialogs in order, then cancels them.
+class Answers final : public platform::FileDialogs {
+public:
+    std::optional<Choice> Answer(const platform::FileDialogRequest& request) override {
+        requests.push_back(request);
+        if (answers.empty()) return std::nullopt;
+        const std::optional<Choice> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    std::deque<std::optional<Choice>> answers;
+    std::vector<platform::FileDialogRequest> requests;
+};
 
 }  // namespace
 
@@ -181,42 +217,47 @@ private slots:
         QFETCH(bool, standard);
         QFETCH(QString, text);
         QVERIFY(writeResources(QString(), QString()));
-        platform::MessageBoxRecorder recorder;
+        Recorder recorder;
+        const platform::MessageBoxesInForce inForce(&recorder);
         platform::GuardCommand([standard] {
             if (standard) throw std::runtime_error("disk on fire");
             throw 42;
         });
-        QCOMPARE(recorder.records().size(), size_t(1));
-        QCOMPARE(recorder.records().front().text, text);
-        QCOMPARE(recorder.records().front().icon, QMessageBox::Critical);
+        QCOMPARE(recorder.records.size(), size_t(1));
+        QCOMPARE(recorder.records.front().text, text);
+        QCOMPARE(recorder.records.front().icon, QMessageBox::Critical);
     }
 
-    // The latest recorder is in force and answers; none of them shows a box.
-    void messageBoxRecordersNest() {
-        platform::MessageBoxRecorder outer;
+    // The latest put in force answers, and the one before comes back when it ends; none of them
+    // shows a box.
+    void messageBoxesInForceNest() {
+        Recorder outer;
+        const platform::MessageBoxesInForce outerInForce(&outer);
         QCOMPARE(AfxMessageBox(QStringLiteral("one")), IDOK);
         {
-            platform::MessageBoxRecorder inner(IDCANCEL);
+            Recorder inner(IDCANCEL);
+            const platform::MessageBoxesInForce innerInForce(&inner);
             QCOMPARE(AfxMessageBox(QStringLiteral("two"), MB_OK | MB_ICONINFORMATION), IDCANCEL);
-            QCOMPARE(inner.records().size(), size_t(1));
-            QCOMPARE(inner.records().front().icon, QMessageBox::Information);
+            QCOMPARE(inner.records.size(), size_t(1));
+            QCOMPARE(inner.records.front().icon, QMessageBox::Information);
         }
         QCOMPARE(AfxMessageBox(QStringLiteral("three"), MB_OK | MB_ICONEXCLAMATION), IDOK);
-        QCOMPARE(outer.records().size(), size_t(2));
-        QCOMPARE(outer.records()[0].text, QStringLiteral("one"));
-        QCOMPARE(outer.records()[0].icon, QMessageBox::Warning);  // MB_OK alone: exclamation
-        QCOMPARE(outer.records()[1].text, QStringLiteral("three"));
-        QCOMPARE(outer.records()[1].icon, QMessageBox::Warning);
+        QCOMPARE(outer.records.size(), size_t(2));
+        QCOMPARE(outer.records[0].text, QStringLiteral("one"));
+        QCOMPARE(outer.records[0].icon, QMessageBox::Warning);  // MB_OK alone: exclamation
+        QCOMPARE(outer.records[1].text, QStringLiteral("three"));
+        QCOMPARE(outer.records[1].icon, QMessageBox::Warning);
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
 
     // Answers are taken in order: a name in the folder the dialog opens in, an absolute path as
     // it is, a cancel; a dialog with no answer left is cancelled.
-    void fileDialogStandInAnswersInOrder() {
-        platform::FileDialogStandIn standIn;
-        standIn.SetNextFileName(QStringLiteral("sub/a.tbl"));
-        standIn.SetNextFileName(QStringLiteral("/elsewhere/b.tbl"));
-        standIn.SetNextCancel();
+    void fileDialogAnswersInOrder() {
+        Answers standIn;
+        standIn.answers = {platform::FileDialogs::Choice{QStringLiteral("sub/a.tbl")},
+                           platform::FileDialogs::Choice{QStringLiteral("/elsewhere/b.tbl")},
+                           std::nullopt};
+        const platform::FileDialogsInForce inForce(&standIn);
         QStringList answers;
         for (bool open : {true, false, true, false}) {
             CFileDialog dlg(open, QString(), QStringLiteral("CODE.TBL"), OFN_OVERWRITEPROMPT);
@@ -224,9 +265,9 @@ private slots:
         }
         QCOMPARE(answers, (QStringList{QDir::currentPath() + QStringLiteral("/sub/a.tbl"),
                                        "/elsewhere/b.tbl", "cancel", "cancel"}));
-        QCOMPARE(standIn.requests().size(), size_t(4));
+        QCOMPARE(standIn.requests.size(), size_t(4));
         for (size_t i = 0; i < 4; ++i) {
-            const platform::FileDialogRequest& request = standIn.requests()[i];
+            const platform::FileDialogRequest& request = standIn.requests[i];
             QCOMPARE(request.open, i % 2 == 0);
             QCOMPARE(request.fileName, QStringLiteral("CODE.TBL"));
             QCOMPARE(request.folder, QDir::currentPath());

@@ -157,16 +157,19 @@ TEST_F(HelpText, QuotesTheKeyFileMessagesAsTheProgramWordsThem) {
     const std::string name = "…";
     QSet<QString> firstLines;
     using Code = KeyFileStatus::Code;
-    for (int c = static_cast<int>(Code::Ok); c <= static_cast<int>(Code::AlreadyExists); ++c)
-        for (const unsigned type : {S_IFDIR, S_IFIFO, S_IFCHR, S_IFSOCK}) {
-            KeyFileStatus s;
-            s.code = static_cast<Code>(c);
-            s.osError = ENOENT;
-            s.fileType = type;
-            s.seconds = 3;
-            const QString message = QString::fromStdString(DescribeJapanese(s, name));
-            firstLines.insert(message.section(QLatin1Char('\n'), 0, 0));
-        }
+    using Kind = FileError::Kind;
+    for (int c = static_cast<int>(Code::Ok); c <= static_cast<int>(Code::BackupFailed); ++c)
+        for (int k = static_cast<int>(Kind::None); k <= static_cast<int>(Kind::Exists); ++k)
+            for (const unsigned type : {S_IFDIR, S_IFIFO, S_IFCHR, S_IFSOCK}) {
+                KeyFileStatus s;
+                s.code = static_cast<Code>(c);
+                s.file.kind = static_cast<Kind>(k);
+                s.file.osError = ENOENT;
+                s.file.fileType = type;
+                s.file.seconds = 3;
+                const QString message = QString::fromStdString(DescribeJapanese(s, name));
+                firstLines.insert(message.section(QLatin1Char('\n'), 0, 0));
+            }
 
     EXPECT_FALSE(m_help.text.contains(QStringLiteral("『")));
     EXPECT_FALSE(m_help.text.contains(QStringLiteral("』")));

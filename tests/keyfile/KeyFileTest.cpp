@@ -27,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using Code = KeyFileStatus::Code;
+using Kind = FileError::Kind;
 
 std::uint32_t WordAt(const Bytes& bytes, std::size_t offset) {
     return std::uint32_t{bytes[offset]} | std::uint32_t{bytes[offset + 1]} << 8 |
@@ -281,7 +282,8 @@ TEST_F(KeyFileTest, AReadOnlyFileIsNotReplacedButStillReads) {
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
 
     const KeyFileStatus status = WriteKeyFile(path, m_key);
-    EXPECT_EQ(status.code, Code::ReadOnly);
+    EXPECT_EQ(status.code, Code::File);
+    EXPECT_EQ(status.file.kind, Kind::ReadOnly);
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(FolderContents(), std::set<std::string>{"CODE.TBL"});
     EXPECT_NE(DescribeEnglish(status, path).find(path), std::string::npos);
@@ -297,8 +299,9 @@ TEST_F(KeyFileTest, AFolderIsNeitherWrittenNorRead) {
     fs::create_directory(folder);
 
     const KeyFileStatus write = WriteKeyFile(folder, m_key);
-    EXPECT_EQ(write.code, Code::WriteFailed);
-    EXPECT_EQ(write.osError, EISDIR);
+    EXPECT_EQ(write.code, Code::File);
+    EXPECT_EQ(write.file.kind, Kind::WriteFailed);
+    EXPECT_EQ(write.file.osError, EISDIR);
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_TRUE(fs::is_empty(folder));
     EXPECT_EQ(FolderContents(), std::set<std::string>{"folder"});
@@ -307,7 +310,7 @@ TEST_F(KeyFileTest, AFolderIsNeitherWrittenNorRead) {
     test::CopyTable(m_loaded, before);
     const KeyFileStatus read = ReadKeyFile(folder, m_loaded);
     EXPECT_FALSE(read.ok());
-    EXPECT_EQ(read.osError, EISDIR);
+    EXPECT_EQ(read.file.osError, EISDIR);
     test::ExpectSameTable(m_loaded, before);
 }
 
@@ -317,13 +320,15 @@ TEST_F(KeyFileTest, AMissingFileOrFolderIsAnErrorWithTheReason) {
     for (const std::string& path : {PathOf("none"), PathOf("no-folder/key")}) {
         SCOPED_TRACE(path);
         const KeyFileStatus read = ReadKeyFile(path, m_loaded);
-        EXPECT_EQ(read.code, Code::OpenFailed);
-        EXPECT_EQ(read.osError, ENOENT);
+        EXPECT_EQ(read.code, Code::File);
+        EXPECT_EQ(read.file.kind, Kind::OpenFailed);
+        EXPECT_EQ(read.file.osError, ENOENT);
         test::ExpectSameTable(m_loaded, before);
     }
     const KeyFileStatus write = WriteKeyFile(PathOf("no-folder/key"), m_key);
-    EXPECT_EQ(write.code, Code::WriteFailed);
-    EXPECT_EQ(write.osError, ENOENT);
+    EXPECT_EQ(write.code, Code::File);
+    EXPECT_EQ(write.file.kind, Kind::WriteFailed);
+    EXPECT_EQ(write.file.osError, ENOENT);
     EXPECT_TRUE(FolderContents().empty());
 }
 
@@ -340,8 +345,8 @@ TEST_F(KeyFileTest, AWriteThatFailsHalfWayKeepsTheOldFile) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         ::signal(SIGXFSZ, SIG_IGN);
         const KeyFileStatus status = WriteKeyFile(path, m_key);
-        ::_exit(status.code == Code::WriteFailed ? status.osError
-                                                 : 200 + static_cast<int>(status.code));
+        ::_exit(status.file.kind == Kind::WriteFailed ? status.file.osError
+                                                      : 200 + static_cast<int>(status.code));
     }
     int wstatus = 0;
     ASSERT_EQ(::waitpid(child, &wstatus, 0), child);
@@ -354,26 +359,28 @@ TEST_F(KeyFileTest, AWriteThatFailsHalfWayKeepsTheOldFile) {
 TEST_F(KeyFileTest, MessagesNameTheFileAndTheSystemsReason) {
     const std::string missing = PathOf("鍵.TBL");
     const KeyFileStatus open = ReadKeyFile(missing, m_loaded);
-    ASSERT_EQ(open.code, Code::OpenFailed);
+    ASSERT_EQ(open.file.kind, Kind::OpenFailed);
     const std::string folder = PathOf("");
     const KeyFileStatus isFolder = WriteKeyFile(folder, m_key);
-    ASSERT_EQ(isFolder.code, Code::WriteFailed);
+    ASSERT_EQ(isFolder.file.kind, Kind::WriteFailed);
 
     KeyFileStatus full;
-    full.code = Code::WriteFailed;
-    full.osError = ENOSPC;
+    full.code = Code::File;
+    full.file.kind = Kind::WriteFailed;
+    full.file.osError = ENOSPC;
     KeyFileStatus unusual;
-    unusual.code = Code::ReadFailed;
-    unusual.osError = EMLINK;
+    unusual.code = Code::File;
+    unusual.file.kind = Kind::ReadFailed;
+    unusual.file.osError = EMLINK;
 
     std::set<std::string> japaneseReasons;
     for (const auto& [status, path] : {std::pair{open, missing}, std::pair{isFolder, folder},
                                        std::pair{full, missing}, std::pair{unusual, missing}}) {
-        SCOPED_TRACE(std::strerror(status.osError));
+        SCOPED_TRACE(std::strerror(status.file.osError));
         const std::string english = DescribeEnglish(status, path);
         const std::string japanese = DescribeJapanese(status, path);
         EXPECT_NE(english.find(path), std::string::npos) << english;
-        EXPECT_NE(english.find(std::strerror(status.osError)), std::string::npos) << english;
+        EXPECT_NE(english.find(std::strerror(status.file.osError)), std::string::npos) << english;
         EXPECT_NE(japanese.find(path), std::string::npos) << japanese;
         const std::string reason = japanese.substr(japanese.find('\n') + 1);
         EXPECT_FALSE(reason.empty()) << japanese;

@@ -169,6 +169,29 @@ other_window() {
     done
 }
 
+# await_window SECONDS FAILURE [EXCEPT]: waits for a window of the program other than the main
+# window and EXCEPT, and prints its id; the test fails with FAILURE when none comes in time.
+await_window() {
+    local until_time window=''
+    until_time=$(deadline "$1")
+    while [[ -z $window ]]; do
+        before "$until_time" || fail "$2"
+        window=$(other_window "${3:-}")
+        if [[ -z $window ]]; then sleep 0.05; fi
+    done
+    echo "$window"
+}
+
+# await_main_alone SECONDS FAILURE: waits until the main window is the program's only one.
+await_main_alone() {
+    local until_time
+    until_time=$(deadline "$1")
+    while [[ -n $(other_window) ]]; do
+        before "$until_time" || fail "$2"
+        sleep 0.1
+    done
+}
+
 # Waits for the start-up picture and then the main window, checking that the picture stands
 # alone on the screen.
 await_start() {
@@ -273,15 +296,8 @@ enter_text() {
 # chooses the item by its letter; the menu's window is left in menu_popup.
 menu_popup=
 menu_item() {
-    local until_time
-    menu_popup=
-    until_time=$(deadline 5)
     xdotool key "alt+$1"
-    while [[ -z $menu_popup ]]; do
-        before "$until_time" || fail "Alt+$1 opened no menu within 5 s"
-        menu_popup=$(other_window)
-        if [[ -z $menu_popup ]]; then sleep 0.05; fi
-    done
+    menu_popup=$(await_window 5 "Alt+$1 opened no menu within 5 s")
     xdotool key "$2"
 }
 
@@ -388,25 +404,13 @@ shot "copied-without-key"
 menu_item k i
 popup=$menu_popup
 
-until_time=$(deadline 20)
-making=
-while [[ -z $making ]]; do
-    before "$until_time" || fail "no key-being-made picture within 20 s of 新しい鍵を作る"
-    making=$(other_window "$popup")
-    if [[ -z $making ]]; then sleep 0.05; fi
-done
+making=$(await_window 20 "no key-being-made picture within 20 s of 新しい鍵を作る" "$popup")
 making_at=$(now)
 shot "key-being-made"
 [[ ! -e $folder/CODE.TBL ]] || fail "CODE.TBL was written before the key-being-made picture closed"
 log "key-being-made picture $(xdotool getwindowgeometry "$making" | tail -n1 | xargs)"
 
-until_time=$(deadline 20)
-made=
-while [[ -z $made ]]; do
-    before "$until_time" || fail "no new-key-made picture within 20 s"
-    made=$(other_window "$making")
-    if [[ -z $made ]]; then sleep 0.05; fi
-done
+await_window 20 "no new-key-made picture within 20 s" "$making" >/dev/null
 making_for=$(elapsed "$making_at")
 log "new-key-made picture after the first was seen for $making_for s"
 awk -v t="$making_for" 'BEGIN { exit !(t >= 1.5) }' ||
@@ -414,11 +418,7 @@ awk -v t="$making_for" 'BEGIN { exit !(t >= 1.5) }' ||
 shot "new-key-made"
 [[ -f $folder/CODE.TBL ]] || fail "the new-key-made picture is up but CODE.TBL is not written"
 
-until_time=$(deadline 20)
-while [[ -n $(other_window) ]]; do
-    before "$until_time" || fail "the key pictures did not go away within 20 s"
-    sleep 0.1
-done
+await_main_alone 20 "the key pictures did not go away within 20 s"
 
 key_size=$(stat -c %s "$folder/CODE.TBL")
 key_mode=$(stat -c %a "$folder/CODE.TBL")
@@ -455,31 +455,25 @@ expect_pane left "$work/plain" "after a restart the key in CODE.TBL deciphers th
 shot "deciphered-after-restart"
 
 # With text in the panes Escape asks first: Escape again keeps the window, はい ends it.
-await_question() {
-    local until_time question=''
-    until_time=$(deadline 30)
-    until [[ -n $question ]]; do
-        before "$until_time" || fail "Esc with text in the panes asked nothing"
-        sleep 0.1
-        question=$(other_window)
+await_question() { await_window 30 "Esc with text in the panes asked nothing"; }
+# answer_question KEYS: presses KEYS in the question box. The box may take a new X window
+# between being found and being sent the keys (BadWindow): then it is looked up again.
+answer_question() {
+    local question tries=0
+    until question=$(await_question) && xdotool key --window "$question" "$1" 2>/dev/null; do
+        ((++tries < 10)) || fail "the question box did not take $1"
     done
-    echo "$question"
 }
 xdotool key Escape
 question=$(await_question)
 shot "escape-asks"
 xdotool key Escape
-until_time=$(deadline 30)
-while [[ -n $(other_window) ]]; do
-    before "$until_time" || fail "Escape did not answer the question"
-    sleep 0.1
-done
+await_main_alone 30 "Escape did not answer the question"
 kill -0 "$app_pid" 2>/dev/null && [[ -n $(main_visible) ]] ||
     fail "a second Escape ended the program instead of keeping the text"
 log "ok: Esc with text asks, and a second Esc keeps the window"
 xdotool key Escape
-question=$(await_question)
-xdotool key --window "$question" alt+y
+answer_question alt+y
 await_exit "Esc answered はい"
 
 # Third run: from the desktop menu, with a fresh home.
@@ -497,11 +491,7 @@ until [[ -f $data/CODE.TBL ]]; do
     before "$until_time" || fail "no CODE.TBL in the data folder within 30 s of 新しい鍵を作る"
     sleep 0.1
 done
-until_time=$(deadline 20)
-while [[ -n $(other_window) ]]; do
-    before "$until_time" || fail "the key pictures did not go away within 20 s"
-    sleep 0.1
-done
+await_main_alone 20 "the key pictures did not go away within 20 s"
 [[ $(stat -c %s:%a "$data/CODE.TBL") == 1208:600 ]] ||
     fail "the data folder's CODE.TBL is not 1208 bytes with mode 600"
 "$cli" checkkey "$data/CODE.TBL" >/dev/null || fail "kakuren-cli checkkey rejects the new key"
@@ -511,23 +501,13 @@ log "ok: the new key is in the data folder, and nothing in the start folder"
 # file_dialog MENU_KEY ITEM_KEY PATH: chooses a menu item that opens a file dialog, types
 # PATH as the file's name and accepts it.
 file_dialog() {
-    local until_time dialog=
     menu_item "$1" "$2"
-    until_time=$(deadline 20)
-    while [[ -z $dialog || $dialog == "$menu_popup" ]]; do
-        before "$until_time" || fail "no file dialog within 20 s"
-        dialog=$(other_window)
-        if [[ -z $dialog ]]; then sleep 0.1; fi
-    done
+    await_window 20 "no file dialog within 20 s" "$menu_popup" >/dev/null
     sleep 0.5
     xdotool key --delay 50 ctrl+a
     xdotool type --delay 20 -- "$3"
     xdotool key Return
-    until_time=$(deadline 20)
-    while [[ -n $(other_window) ]]; do
-        before "$until_time" || fail "the file dialog did not close after choosing $3"
-        sleep 0.1
-    done
+    await_main_alone 20 "the file dialog did not close after choosing $3"
 }
 
 # ﾌｧｲﾙ > 開く into the left pane, the right arrow, ﾌｧｲﾙ > 名前を付けて保存 from the right one:
@@ -548,13 +528,7 @@ log "ok: a file opened, enciphered and saved gives kakuren-cli's cipher text"
 
 # 鍵 > 鍵を保存する: Qt's file dialog, in Japanese.
 menu_item k s
-until_time=$(deadline 20)
-dialog=
-while [[ -z $dialog ]]; do
-    before "$until_time" || fail "鍵を保存する opened no file dialog within 20 s"
-    dialog=$(other_window)
-    if [[ -z $dialog ]]; then sleep 0.1; fi
-done
+dialog=$(await_window 20 "鍵を保存する opened no file dialog within 20 s" "$menu_popup")
 sleep 1
 shot "save-dialog-in-japanese"
 dialog_title=$(xdotool getwindowname "$dialog")
@@ -562,14 +536,9 @@ LC_ALL=C.UTF-8 grep -qP '[\x{3040}-\x{30FF}\x{4E00}-\x{9FFF}]' <<<"$dialog_title
     fail "the file dialog's title \"$dialog_title\" is not Japanese"
 log "ok: the file dialog is titled \"$dialog_title\""
 xdotool key Escape
-until_time=$(deadline 10)
-while [[ -n $(other_window) ]]; do
-    before "$until_time" || fail "Escape did not close the file dialog"
-    sleep 0.1
-done
+await_main_alone 10 "Escape did not close the file dialog"
 xdotool key Escape
-question=$(await_question)
-xdotool key --window "$question" alt+y
+answer_question alt+y
 await_exit "Esc after the file dialog"
 leftovers=$(cd "$home" && find . -mindepth 1 -path ./.local/share/kakuren -prune -o -type f -print)
 [[ -z $leftovers ]] || fail "the program left files in its home: $leftovers"

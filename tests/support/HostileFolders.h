@@ -1,14 +1,17 @@
 // Folders as other users leave them: a scratch folder per test with a sticky folder that
-// everyone may write, links, pipes and folders planted as another user, and the writer's
-// leftovers. Planting as another user needs root, or a user namespace that maps the user's
-// subordinate ids (what rootless containers use); without either, the cases that need it are
-// skipped out loud rather than passed.
+// everyone may write, links, pipes, sockets, devices and folders planted as another user, and
+// the writer's leftovers. Planting as another user needs root, or a user namespace that maps
+// the user's subordinate ids (what rootless containers use); without either, the cases that
+// need it are skipped out loud rather than passed. Devices need root.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +22,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "fileio/AtomicFile.h"
 
 namespace kakuren::test {
 
@@ -116,6 +121,37 @@ inline void PlantFifo(const std::filesystem::path& fifo) {
     GiveToAnotherUser(fifo);
 }
 
+// A socket's name, as another user would leave it for us to open as a file.
+inline void PlantSocket(const std::filesystem::path& path) {
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0) << std::strerror(errno);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = path.string();
+    ASSERT_LT(name.size(), sizeof address.sun_path) << name;
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+    const int bound = ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const int error = errno;
+    ::close(sock);
+    ASSERT_EQ(bound, 0) << std::strerror(error);
+    ::chmod(path.c_str(), 0666);
+    GiveToAnotherUser(path);
+}
+
+// Only root makes devices (a user namespace may not); if not, why, for a skip message.
+inline bool CanPlantDevices(std::string* why = nullptr) {
+    if (::geteuid() == 0) return true;
+    if (why) *why = "making a device (mknod) needs root";
+    return false;
+}
+
+// A device that takes whatever is written (as /dev/null does), as another user would plant it.
+inline void PlantDevice(const std::filesystem::path& path) {
+    ASSERT_EQ(::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0) << std::strerror(errno);
+    ::chmod(path.c_str(), 0666);
+    GiveToAnotherUser(path);
+}
+
 // A scratch folder of the test's own, removed at the end with whatever others' files were
 // planted in it.
 class ScratchFolder {
@@ -166,9 +202,9 @@ inline std::vector<std::string> Leftovers(const std::filesystem::path& folder) {
 class TempFileMode {
 public:
     explicit TempFileMode(bool named) {
-        if (named) ::setenv("KAKUREN_NO_O_TMPFILE", "1", 1);
+        if (named) UseTemporaryFiles(TemporaryFiles::Named);
     }
-    ~TempFileMode() { ::unsetenv("KAKUREN_NO_O_TMPFILE"); }
+    ~TempFileMode() { UseTemporaryFiles(TemporaryFiles::Unnamed); }
     TempFileMode(const TempFileMode&) = delete;
     TempFileMode& operator=(const TempFileMode&) = delete;
 };

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "codec/TextCodec.h"
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
+#include "tests/support/CodecSteps.h"
 #include "tests/support/LinearConvert.h"
 
 namespace kakuren::reference {

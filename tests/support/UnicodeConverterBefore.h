@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "codec/CodeUnits.h"
-#include "codec/TextCodec.h"
+#include "codec/Cp932Tables.h"
 #include "codec/UnicodeConverter.h"
 #include "core/ConvertText.h"
 

@@ -14,7 +14,8 @@
 #include <cstddef>
 #include <string>
 
-#include "keyfile/ResolvePath.h"
+#include "fileio/FileError.h"
+#include "fileio/ResolvePath.h"
 
 namespace kakuren {
 
@@ -30,11 +31,24 @@ struct AtomicFileOptions {
     bool keepReadOnly = true;
 };
 
+// Which temporary files the writer makes: unnamed ones where the file system has them, or
+// always named ones, as on file systems without them (FUSE, some network file systems), so
+// that the path and its clean-up can be tried anywhere. For the whole process.
+enum class TemporaryFiles { Unnamed, Named };
+void UseTemporaryFiles(TemporaryFiles kind);
+
+// The umask, read without changing it: the window has other threads that may create files.
+mode_t CurrentUmask();
+
+// A key or another secret: mode 0600, new or replaced, and never into another user's pipe,
+// socket or device.
+AtomicFileOptions SecretFileOptions(bool mayReplace = true);
+// A file of the user's (a text, the command line's output): a new one gets mode 0666 less the
+// umask, a replaced one keeps its own.
+AtomicFileOptions UserFileOptions();
+
 class AtomicFile {
 public:
-    // UnsafeSpecial: a pipe, socket or device that the rules above keep us from writing.
-    enum class Refusal { None, ReadOnly, UnsafeLink, UnsafeSpecial, Exists };
-
     AtomicFile() = default;
     ~AtomicFile() { Abort(); }
     AtomicFile(const AtomicFile&) = delete;
@@ -49,8 +63,9 @@ public:
     // Drops the new content; the target stays as it was.
     void Abort();
 
-    int error() const { return m_error; }  // errno of the failure
-    Refusal refusal() const { return m_refusal; }
+    // Why the last call failed: WriteFailed (with errno), or a refusal (ReadOnly, UnsafeLink,
+    // UnsafeSpecial, UnsafeForSecret, Exists).
+    const FileError& error() const { return m_error; }
     // What stands at the name now, after links: valid when targetExists().
     bool targetExists() const { return m_target.exists; }
     const struct stat& targetStat() const { return m_target.st; }
@@ -63,8 +78,8 @@ public:
     static void RemoveTemporaryFiles();
 
 private:
-    bool Fail(int error, Refusal refusal = Refusal::None);
-    bool MayWriteSpecial() const;
+    bool Fail(int error, FileError::Kind kind = FileError::Kind::WriteFailed);
+    FileError::Kind SpecialRefusal() const;
     bool OpenDirect();
     bool TruncateIfPending();
     bool CreateTemporary();
@@ -76,8 +91,7 @@ private:
     WriteTarget m_target;
     AtomicFileOptions m_options;
     int m_fd = -1;
-    int m_error = 0;
-    Refusal m_refusal = Refusal::None;
+    FileError m_error;
     bool m_direct = false;
     // A regular file reached through a process link is emptied only when the first byte, or
     // the commit, comes: a caller that refuses the target after Open leaves it whole.

@@ -1,11 +1,11 @@
-#include "keyfile/CleanupSignals.h"
+#include "fileio/CleanupSignals.h"
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "keyfile/AtomicFile.h"
+#include "fileio/AtomicFile.h"
 
 namespace kakuren {
 

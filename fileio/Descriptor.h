@@ -1,10 +1,12 @@
-// An owned file descriptor, and the guard that keeps our files off descriptors 0, 1 and 2.
+// An owned file descriptor, the guard that keeps our files off descriptors 0, 1 and 2, and the
+// loops that read and write a descriptor through whatever a signal cuts short.
 #pragma once
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <utility>
 
 namespace kakuren {
@@ -48,5 +50,15 @@ inline int AboveStandardStreams(int fd) {
     errno = error;
     return moved;
 }
+
+// Reads until `size` bytes are in or the input ends (`end`); with `firstChunk`, stops after the
+// first read that gives anything (a terminal gives what has been typed so far). False with
+// errno set (EAGAIN included, for a descriptor that does not block); `got` counts the bytes
+// read before, in either case.
+bool ReadFull(int fd, void* buffer, std::size_t size, std::size_t& got, bool& end,
+              bool firstChunk = false);
+
+// All of `size` bytes, or false with errno set.
+bool WriteAll(int fd, const void* data, std::size_t size);
 
 }  // namespace kakuren

@@ -1,4 +1,4 @@
-#include "keyfile/AtomicFile.h"
+#include "fileio/AtomicFile.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -6,9 +6,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+
+#include "fileio/Descriptor.h"
 
 namespace kakuren {
 
@@ -78,37 +81,76 @@ std::string TemporaryName() {
     return name;
 }
 
-// Lets the tests take the path of file systems that have no unnamed files.
+std::atomic<TemporaryFiles> g_temporaryFiles{TemporaryFiles::Unnamed};
+
 bool UnnamedFilesAllowed() {
-    return std::getenv("KAKUREN_NO_O_TMPFILE") == nullptr;
+    return g_temporaryFiles.load(std::memory_order_relaxed) == TemporaryFiles::Unnamed;
 }
 
 }  // namespace
+
+void UseTemporaryFiles(TemporaryFiles kind) {
+    g_temporaryFiles.store(kind, std::memory_order_relaxed);
+}
+
+mode_t CurrentUmask() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr)
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask & 0777);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+AtomicFileOptions SecretFileOptions(bool mayReplace) {
+    AtomicFileOptions options;
+    options.newFileMode = 0600;
+    options.keepMode = false;
+    options.mayReplace = mayReplace;
+    options.secret = true;
+    return options;
+}
+
+AtomicFileOptions UserFileOptions() {
+    AtomicFileOptions options;
+    options.newFileMode = 0666 & ~CurrentUmask();
+    options.keepMode = true;
+    return options;
+}
 
 void AtomicFile::RemoveTemporaryFiles() {
     for (PendingTemp& pending : g_pending)
         if (pending.active) ::unlinkat(pending.folder, pending.name, 0);
 }
 
-bool AtomicFile::Fail(int error, Refusal refusal) {
-    m_error = error;
-    m_refusal = refusal;
+bool AtomicFile::Fail(int error, FileError::Kind kind) {
+    m_error = FileError{};
+    m_error.kind = kind;
+    m_error.osError = error;
+    // What stands at the name tells a socket's ENXIO from a pipe's.
+    if (m_target.exists) m_error.fileType = m_target.st.st_mode & S_IFMT;
     Abort();
     return false;
 }
 
 bool AtomicFile::Open(const std::string& path, const AtomicFileOptions& options) {
     Abort();
-    m_error = 0;
-    m_refusal = Refusal::None;
+    m_error = FileError{};
     m_options = options;
     m_target = WriteTarget{};
     bool unsafeLink = false;
     if (const int error = ResolveForWriting(path, m_target, unsafeLink))
-        return Fail(error, unsafeLink ? Refusal::UnsafeLink : Refusal::None);
-    if (m_target.exists && !options.mayReplace) return Fail(EEXIST, Refusal::Exists);
+        return Fail(error, unsafeLink ? FileError::Kind::UnsafeLink : FileError::Kind::WriteFailed);
+    if (m_target.exists && !options.mayReplace) return Fail(EEXIST, FileError::Kind::Exists);
     if (m_target.exists && (m_target.kernelLink || !S_ISREG(m_target.st.st_mode))) {
-        if (!MayWriteSpecial()) return Fail(EACCES, Refusal::UnsafeSpecial);
+        const FileError::Kind refusal = SpecialRefusal();
+        if (refusal != FileError::Kind::None) return Fail(EACCES, refusal);
         return OpenDirect();
     }
     m_mode = options.newFileMode;
@@ -116,22 +158,26 @@ bool AtomicFile::Open(const std::string& path, const AtomicFileOptions& options)
         // The owner's read-only bit is respected even where the folder would let the file be
         // replaced (and for root, whom the file system never refuses).
         if (options.keepReadOnly && (m_target.st.st_mode & S_IWUSR) == 0)
-            return Fail(EACCES, Refusal::ReadOnly);
-        if (options.keepMode) m_mode = m_target.st.st_mode & 07777;
+            return Fail(EACCES, FileError::Kind::ReadOnly);
+        // Only the permission bits stay, as the kernel drops set-id bits on a write: a
+        // program's privileges never pass to new content.
+        if (options.keepMode) m_mode = m_target.st.st_mode & 0777;
     }
     return CreateTemporary();
 }
 
 // Another user may plant a pipe where we mean to write and read what comes out of it; opening
-// an existing name without O_CREAT, the kernel's protected_fifos does not stand guard.
-bool AtomicFile::MayWriteSpecial() const {
+// an existing name without O_CREAT, the kernel's protected_fifos does not stand guard. None
+// when the special file may be written.
+FileError::Kind AtomicFile::SpecialRefusal() const {
     const bool ours = m_target.st.st_uid == ::geteuid();
-    if (m_options.secret && !ours) return false;
-    if (m_target.kernelLink) return true;  // one of our own descriptors
+    if (m_options.secret && !ours) return FileError::Kind::UnsafeForSecret;
+    if (m_target.kernelLink) return FileError::Kind::None;  // one of our own descriptors
     struct stat folder {};
-    if (::fstat(m_target.folder.get(), &folder) != 0) return false;
+    if (::fstat(m_target.folder.get(), &folder) != 0) return FileError::Kind::UnsafeSpecial;
     const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-    return !shared || ours || m_target.st.st_uid == folder.st_uid;
+    const bool mayWrite = !shared || ours || m_target.st.st_uid == folder.st_uid;
+    return mayWrite ? FileError::Kind::None : FileError::Kind::UnsafeSpecial;
 }
 
 bool AtomicFile::OpenDirect() {
@@ -191,19 +237,9 @@ bool AtomicFile::CreateTemporary() {
 }
 
 bool AtomicFile::Write(const void* data, std::size_t size) {
-    if (m_fd < 0) return Fail(m_error != 0 ? m_error : EBADF);
+    if (m_fd < 0) return Fail(m_error.osError != 0 ? m_error.osError : EBADF);
     if (!TruncateIfPending()) return false;
-    const auto* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(m_fd, bytes, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Fail(errno);
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return WriteAll(m_fd, data, size) || Fail(errno);
 }
 
 // Gives the unnamed file a name in the target's folder; fails with EEXIST where one stands.
@@ -246,11 +282,12 @@ bool AtomicFile::CommitNamed() {
     if (m_options.mayReplace) {
         if (::renameat(folder, m_temp.c_str(), folder, target) != 0) return Fail(errno);
     } else if (::renameat2(folder, m_temp.c_str(), folder, target, RENAME_NOREPLACE) != 0) {
-        if (errno == EEXIST) return Fail(EEXIST, Refusal::Exists);
+        if (errno == EEXIST) return Fail(EEXIST, FileError::Kind::Exists);
         if (errno != EINVAL && errno != ENOSYS) return Fail(errno);
         // A file system without RENAME_NOREPLACE: a hard link refuses an existing name too.
         if (::linkat(folder, m_temp.c_str(), folder, target, 0) != 0)
-            return Fail(errno, errno == EEXIST ? Refusal::Exists : Refusal::None);
+            return Fail(errno,
+                        errno == EEXIST ? FileError::Kind::Exists : FileError::Kind::WriteFailed);
         ::unlinkat(folder, m_temp.c_str(), 0);
     }
     Unregister(m_slot);
@@ -259,7 +296,7 @@ bool AtomicFile::CommitNamed() {
 }
 
 bool AtomicFile::Commit() {
-    if (m_fd < 0) return Fail(m_error != 0 ? m_error : EBADF);
+    if (m_fd < 0) return Fail(m_error.osError != 0 ? m_error.osError : EBADF);
     if (m_direct) {
         if (!TruncateIfPending()) return false;
         const int fd = m_fd;
@@ -276,7 +313,7 @@ bool AtomicFile::Commit() {
         if (!linked) {
             // Something appeared at the name since Open, or the name was taken from the start.
             if (m_target.exists || errno == EEXIST) {
-                if (!m_options.mayReplace) return Fail(EEXIST, Refusal::Exists);
+                if (!m_options.mayReplace) return Fail(EEXIST, FileError::Kind::Exists);
                 if (!ReplaceWithUnnamed()) return false;
             } else {
                 return Fail(errno);

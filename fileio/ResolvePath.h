@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "keyfile/Descriptor.h"
+#include "fileio/Descriptor.h"
 
 namespace kakuren {
 

@@ -1,4 +1,4 @@
-#include "keyfile/ResolvePath.h"
+#include "fileio/ResolvePath.h"
 
 #include <fcntl.h>
 #include <sys/statfs.h>

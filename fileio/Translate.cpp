@@ -1,4 +1,4 @@
-#include "keyfile/Translate.h"
+#include "fileio/Translate.h"
 
 #include <vector>
 

@@ -1,11 +1,12 @@
-// Text files for the panes: their bytes read whole from a regular file and written atomically,
-// and what went wrong in words for a message box. Which encoding the bytes are in is the
-// codec's business (codec/TextFile.h).
+// Text files for the panes: their bytes read whole from a regular file and written atomically
+// (fileio/), and what went wrong in words for a message box. Which encoding the bytes are in is
+// TextFile.h's business.
 #pragma once
 
 #include <cstddef>
 #include <string>
-#include <vector>
+
+#include "fileio/FileError.h"
 
 namespace kakuren {
 
@@ -16,25 +17,17 @@ inline constexpr std::size_t kMaxTextFileBytes = 64 * 1024 * 1024;
 struct TextFileStatus {
     enum class Code {
         Ok,
-        OpenFailed,      // osError: ENOENT, EACCES, ...
-        ReadFailed,      // osError
-        NotRegularFile,  // fileType (S_IFMT bits); osError EISDIR for a folder
-        TooLarge,        // limit: the largest size allowed, in bytes
-        ReadOnly,        // the target exists and its owner made it read-only; it was kept
-        UnsafeLink,      // another user's link in a folder that everyone may write
-        UnsafeSpecial,   // fileType: another user's pipe, socket or device in such a folder
-        WriteFailed,     // osError: ENOSPC, EROFS, ENXIO (a pipe nobody reads), ...
-        HoldsKey,        // the target is a key file (inKeyInForce: the key in force's); kept
+        File,      // file: the file could not be read or written as asked
+        HoldsKey,  // the target is a key file (keyInForce: the key in force's); kept
         // Set by the window from the codec's answers, so that all messages come from one place:
         NotText,      // no UTF-8 and no code page 932, or a NUL byte
         LineTooLong,  // limit: a line holds more characters than a pane takes
         Unencodable,  // character: code page 932 cannot carry it
     };
     Code code = Code::Ok;
-    int osError = 0;
-    unsigned fileType = 0;
+    FileError file;
     std::size_t limit = 0;
-    std::string character;  // Unencodable: as CharacterName (codec/TextFile.h) shows it
+    std::string character;  // Unencodable: as CharacterName (TextFile.h) shows it
     bool keyInForce = false;
 
     bool ok() const { return code == Code::Ok; }
@@ -50,14 +43,10 @@ struct TextFileBytes {
 // while it is read.
 TextFileBytes ReadTextFileBytes(const std::string& path, std::size_t maxBytes = kMaxTextFileBytes);
 
-// Atomic, as key files are written (keyfile/AtomicFile.h): the old file stays whole unless the
+// Atomic, as key files are written (fileio/AtomicFile.h): the old file stays whole unless the
 // new one is complete, links are followed as AtomicFile follows them, and a pipe or device is
 // written in place. A new file gets mode 0666 less the umask; a replaced one keeps its mode.
 TextFileStatus WriteTextFileBytes(const std::string& path, const std::string& bytes);
-
-// Whether writing a text to path would destroy a key: it is one of keyFiles (the same file
-// however it is reached), or any file that reads as a key file. HoldsKey, or Ok.
-TextFileStatus CheckNotAKey(const std::string& path, const std::vector<std::string>& keyFiles);
 
 // The status as a message box says it, naming the file 「…」.
 std::string DescribeJapanese(const TextFileStatus& status, const std::string& path);
