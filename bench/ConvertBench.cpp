@@ -375,12 +375,18 @@ bool Failed(const Run& run) {
     }
 }
 
-// The console's lines, then each measure as a ratio of CPU times to what it is held to.
+// The console's lines, then each measure as a ratio of CPU times to what it is held to. With
+// repetitions, the ratio of the medians, and in brackets the range of the ratios of the
+// repetitions with the same number: run them with --benchmark_enable_random_interleaving,
+// so that a repetition of each is taken in turn, and a busy spell of a shared machine slows
+// those of one number alike.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (Failed(run)) continue;
+            if (run.run_type == Run::RT_Iteration)
+                m_repetitions[run.run_name.str()][run.repetition_index] = run.GetAdjustedCPUTime();
             // With repetitions, the median stands for the run.
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             m_cpu[run.run_name.str()] = run.GetAdjustedCPUTime();
@@ -397,10 +403,13 @@ public:
                 const std::string k =
                     std::string("Kernel/") + kakuren::ConvertKernelName(kernel) + suffix;
                 if (!Has(k) || !Has("Memcpy" + suffix)) continue;
-                std::printf("  %-28s %5.1f%% of memcpy's speed", k.c_str(),
-                            100 * Ratio("Memcpy" + suffix, k));
-                if (Has("KernelBefore" + suffix))
-                    std::printf(", %.2fx the kernel before", Ratio(k, "KernelBefore" + suffix));
+                std::printf("  %-28s %5.1f%% of memcpy's speed%s", k.c_str(),
+                            100 * Ratio("Memcpy" + suffix, k),
+                            Range("Memcpy" + suffix, k, 100, "%.1f").c_str());
+                if (Has("KernelBefore" + suffix)) {
+                    std::printf(", %.2fx the kernel before%s", Ratio(k, "KernelBefore" + suffix),
+                                Range(k, "KernelBefore" + suffix, 1, "%.2f").c_str());
+                }
                 std::printf("\n");
             }
         }
@@ -413,8 +422,14 @@ public:
                 const std::string before = name.substr(0, name.find('/')) + "Before" + rest;
                 if (!Has(name)) continue;
                 std::printf("  %-28s", name.c_str());
-                if (Has(iconvName)) std::printf(" %.2fx one iconv pass", Ratio(name, iconvName));
-                if (Has(before)) std::printf(", %.2fx the path before", Ratio(name, before));
+                if (Has(iconvName)) {
+                    std::printf(" %.2fx one iconv pass%s", Ratio(name, iconvName),
+                                Range(name, iconvName, 1, "%.2f").c_str());
+                }
+                if (Has(before)) {
+                    std::printf(", %.2fx the path before%s", Ratio(name, before),
+                                Range(name, before, 1, "%.2f").c_str());
+                }
                 std::printf("\n");
             }
         }
@@ -425,8 +440,28 @@ private:
     double Ratio(const std::string& a, const std::string& b) const {
         return m_cpu.at(a) / m_cpu.at(b);
     }
+    // " (lowest-highest)" of scale * a / b over the repetitions of both; empty with fewer
+    // than two.
+    std::string Range(const std::string& a, const std::string& b, double scale,
+                      const char* format) const {
+        const auto ra = m_repetitions.find(a);
+        const auto rb = m_repetitions.find(b);
+        if (ra == m_repetitions.end() || rb == m_repetitions.end()) return {};
+        std::vector<double> ratios;
+        for (const auto& [index, cpu] : ra->second) {
+            const auto other = rb->second.find(index);
+            if (other != rb->second.end()) ratios.push_back(scale * cpu / other->second);
+        }
+        if (ratios.size() < 2) return {};
+        const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+        char text[64];
+        const std::string both = std::string(" (") + format + "-" + format + ")";
+        std::snprintf(text, sizeof text, both.c_str(), *low, *high);
+        return text;
+    }
 
     std::map<std::string, double> m_cpu;
+    std::map<std::string, std::map<std::int64_t, double>> m_repetitions;
 };
 
 }  // namespace

@@ -6,6 +6,6 @@
 
 namespace kakuren::cli {
 
-inline constexpr std::size_t kChunkSize = 256 * 1024;
+inline constexpr std::size_t kChunkSize = 64 * 1024;
 
 }  // namespace kakuren::cli

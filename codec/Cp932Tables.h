@@ -52,6 +52,9 @@ struct Cp932Tables {
     std::array<std::uint16_t, 0x100> decodeByte;
     // Lead byte * 0x100 + next byte -> code point; kUndecodable.
     std::array<std::uint16_t, 0x10000> decodePair;
+    // By page of 256 code points: how many of its characters encode to a code that a key
+    // converts. On a page with none, every character passes through any key as it is.
+    std::array<std::uint16_t, 0x100> convertedOnPage;
 };
 
 extern const Cp932Tables kCp932Tables;

@@ -128,6 +128,12 @@ std::unique_ptr<Cp932Tables> BuildTables() {
     t->decodePair[UNSHOWN_KATAKANA_CODE] = static_cast<std::uint16_t>(kUnshownKatakanaChar);
     t->encode[kUnshownSymbolChar] = UNSHOWN_SYMBOL_CODE;
     t->encode[kUnshownKatakanaChar] = UNSHOWN_KATAKANA_CODE;
+
+    t->convertedOnPage.fill(0);
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        if (t->encode[c] != Cp932Tables::kKept && IsCodeSetCode(t->encode[c]))
+            ++t->convertedOnPage[c >> 8];
+    }
     return t;
 }
 
@@ -164,6 +170,7 @@ int main(int argc, char** argv) {
         kakuren::WriteArray(out, tables->encode);
         kakuren::WriteArray(out, tables->decodeByte);
         kakuren::WriteArray(out, tables->decodePair);
+        kakuren::WriteArray(out, tables->convertedOnPage);
         std::fputs("};\n\n}  // namespace kakuren\n", out);
         const bool written = std::ferror(out) == 0;
         if (std::fclose(out) != 0 || !written) throw std::runtime_error(partial + ": cannot write");

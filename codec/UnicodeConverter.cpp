@@ -19,11 +19,6 @@ std::uint32_t LittleEndian(std::uint32_t word) {
     return word;
 }
 
-// Whether a code, a single byte or a pair, is one that a key converts.
-bool IsCodeSetMember(std::uint16_t code) {
-    return code < 0x100 ? code >= 0x20 && code <= 0x7F : IsWordCode(code);
-}
-
 // Whether the next units are ASCII, as a cheap look before a run of vector blocks.
 bool AsciiAhead(const std::uint8_t* p) {
     std::uint64_t word;
@@ -118,14 +113,29 @@ void UnicodeConverter<Unit>::PrepareBlocks() {
 
 template <typename Unit>
 void UnicodeConverter<Unit>::BuildPage(std::uint32_t page) {
-    for (std::uint32_t c = page << 8; c < (page + 1) << 8; ++c) {
+    const std::uint32_t first = page << 8;
+    // Most pages, every page of kanji among them, hold no character that a key converts nor a
+    // surrogate: each of their characters is its own output, made without reading the table
+    // of codes, which a short text on many pages otherwise spent much of its time on.
+    if (m_tables.convertedOnPage[page] == 0 && (page < 0xD8 || page > 0xDF)) {
+        for (std::uint32_t c = first; c < first + 256; ++c) {
+            Unit units[4] = {};
+            const auto count = static_cast<std::uint32_t>(units::Append(units, c) - units);
+            Entry entry = (count + 1) << kCountShift;
+            for (std::uint32_t k = 0; k < count; ++k)
+                entry |= static_cast<Entry>(units[k]) << (8 * sizeof(Unit) * k);
+            m_entries[c] = entry;
+        }
+        return;
+    }
+    for (std::uint32_t c = first; c < first + 256; ++c) {
         Unit units[8] = {};
         Unit* o = units;
         const std::uint16_t code = m_tables.encode[c];
         std::uint32_t count;
         if (c >= 0xD800 && c <= 0xDFFF) {
             count = kWholeOther;  // no character: the way of the units takes it
-        } else if (code == Cp932Tables::kKept || !IsCodeSetMember(code)) {
+        } else if (code == Cp932Tables::kKept || !IsCodeSetCode(code)) {
             // Kept aside, or bytes that no key converts and that decode back to the character
             // (the tables hold no other; the twins and the two unshown codes are members).
             o = units::Append(o, c);

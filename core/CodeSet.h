@@ -37,6 +37,12 @@ constexpr bool IsWordCode(std::uint32_t code) {
            (code >= 0x8141 && code <= 0x81AC);
 }
 
+// Whether a code of code page 932, a single byte or lead byte * 256 + trail byte, is one
+// that a key converts.
+constexpr bool IsCodeSetCode(std::uint32_t code) {
+    return code < 0x100 ? code >= 0x20 && code <= 0x7F : IsWordCode(code);
+}
+
 // Shift_JIS byte classes.
 constexpr bool IsLeadByte(std::uint8_t b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);

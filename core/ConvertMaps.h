@@ -21,7 +21,8 @@ struct ConvertResult {
 struct ConvertMaps {
     static constexpr std::int16_t kEmitNothing = -1;
     static constexpr std::int16_t kLeadByte = -2;
-    static constexpr std::int32_t kNoEntry = -1;
+    // Above any code: a pair that comes out as nothing.
+    static constexpr std::uint32_t kDropPair = 0x10000;
 
     // Only the rows of these three lead bytes hold codes of the code set: 0x81 the symbols,
     // 0x82 the hiragana, 0x83 the katakana. Each row's codes are one run of trail bytes, short
@@ -31,13 +32,21 @@ struct ConvertMaps {
     static constexpr std::array<std::uint8_t, kWordRows> kRowFirstTrail = {0x41, 0x9F, 0x40};
     static constexpr std::array<std::uint8_t, kWordRows> kRowLength = {108, 83, 87};
 
+    // Where a pair's entry is in pairMap. The low six bits of a lead byte tell the lead bytes
+    // (0x81..0x9F, 0xE0..0xFC) apart, and cost one instruction where a test for the three
+    // rows and a choice between a looked-up and a copied code cost several.
+    static constexpr std::size_t PairIndex(std::uint8_t lead, std::uint8_t trail) {
+        return std::size_t{lead & 0x3Fu} << 8 | trail;
+    }
+    static constexpr std::size_t kPairMapSize = 64 * 256;
+
     ConvertMaps(const CCodeTable& table, ConvertDirection direction);
 
     // By byte: the byte emitted, kEmitNothing, or kLeadByte.
     std::array<std::int16_t, 256> byteMap;
-    // By (lead - 0x81) * 256 + trail: the code emitted, or kNoEntry. A pair whose code is no
-    // member of the code set is itself; a pair of any other lead byte is copied.
-    std::array<std::int32_t, kWordRows * 256> wordMap;
+    // By PairIndex, for every lead byte: the code emitted, or kDropPair. A pair whose code is
+    // no member of the code set is itself, as is every pair of the other lead bytes.
+    std::unique_ptr<std::uint32_t[]> pairMap;
     // Every byte and every pair comes out as a byte and a pair: no entry is missing. Only then
     // do the vector kernels run, since they write each result where its source was.
     bool dropsNothing;
@@ -48,11 +57,13 @@ struct ConvertMaps {
     // By row and trail - kRowFirstTrail[row]: the high and the low byte of the code emitted.
     std::array<std::array<std::uint8_t, 128>, kWordRows> pairHigh;
     std::array<std::array<std::uint8_t, 128>, kWordRows> pairLow;
-    // For the AVX2 kernel, made by PreparePairsByLoad: by a pair of the three rows as its two
-    // bytes load into a little-endian word (trail * 256 + lead), the two bytes emitted, in text
-    // order. Only the entries of the three rows are written, and only they are read.
-    std::unique_ptr<std::uint16_t[]> pairsByLoad;
-    void PreparePairsByLoad();
+    // For the AVX2 kernel, made by PreparePairBytes: by lead * 256 + trail, for every lead
+    // byte, the two bytes emitted, in text order, to be stored as they are. Only the rows of
+    // lead bytes are written, and only they are read. (Indexed by the word as the pair loads,
+    // trail * 256 + lead, the entries of the lead bytes that text uses would share a few sets
+    // of the data cache and evict one another.)
+    std::unique_ptr<std::uint16_t[]> pairBytes;
+    void PreparePairBytes();
 };
 
 // Of 64 bytes that begin at the start of a character, given which hold a lead byte's value:

@@ -20,10 +20,26 @@ constexpr bool RowsHoldTheWordCodes() {
 }
 static_assert(RowsHoldTheWordCodes());
 
+constexpr bool PairIndexTellsLeadBytesApart() {
+    bool taken[ConvertMaps::kPairMapSize / 256] = {};
+    for (int b = 0; b < 256; ++b) {
+        const auto lead = static_cast<std::uint8_t>(b);
+        if (!IsLeadByte(lead)) continue;
+        const std::size_t row = ConvertMaps::PairIndex(lead, 0) >> 8;
+        if (taken[row]) return false;
+        taken[row] = true;
+    }
+    return true;
+}
+static_assert(PairIndexTellsLeadBytesApart());
+
 }  // namespace
 
 ConvertMaps::ConvertMaps(const CCodeTable& table, ConvertDirection direction)
-    : singles{}, pairHigh{}, pairLow{} {
+    : pairMap(std::make_unique_for_overwrite<std::uint32_t[]>(kPairMapSize)),
+      singles{},
+      pairHigh{},
+      pairLow{} {
     const bool toCipher = direction == ConvertDirection::ToCipher;
 
     for (int b = 0; b < 256; ++b) {
@@ -39,52 +55,69 @@ ConvertMaps::ConvertMaps(const CCodeTable& table, ConvertDirection direction)
         if (searched >= 0x20 && searched <= 0x7F) byteMap[searched] = emitted;
     }
 
-    for (int i = 0; i < kWordRows * 256; ++i) {
-        const std::uint32_t code = (kFirstWordLead << 8) + i;
-        wordMap[i] = IsWordCode(code) ? kNoEntry : static_cast<std::int32_t>(code);
+    for (int b = 0; b < 256; ++b) {
+        const auto lead = static_cast<std::uint8_t>(b);
+        if (!IsLeadByte(lead)) continue;
+        for (int t = 0; t < 256; ++t) {
+            const std::uint32_t code = (lead << 8) | t;
+            pairMap[PairIndex(lead, static_cast<std::uint8_t>(t))] =
+                IsWordCode(code) ? kDropPair : code;
+        }
     }
     for (int k = CCodeTable::WORD_PAIR_COUNT - 1; k >= 0; --k) {
         const WordCodePair& pair = table.m_wordPairs[k];
         const std::uint32_t searched = toCipher ? pair.plain : pair.cipher;
         const std::uint32_t emitted = toCipher ? pair.cipher : pair.plain;
         if (IsWordCode(searched)) {
-            wordMap[searched - (kFirstWordLead << 8)] = static_cast<std::int32_t>(emitted & 0xFFFF);
+            pairMap[PairIndex(static_cast<std::uint8_t>(searched >> 8),
+                              static_cast<std::uint8_t>(searched))] = emitted & 0xFFFF;
         }
     }
+    const auto emittedFor = [&](int row, int trail) {
+        return pairMap[PairIndex(static_cast<std::uint8_t>(kFirstWordLead + row),
+                                 static_cast<std::uint8_t>(trail))];
+    };
 
     dropsNothing = true;
     for (int b = 0x20; b <= 0x7F; ++b) dropsNothing &= byteMap[b] != kEmitNothing;
-    for (const std::int32_t value : wordMap) dropsNothing &= value != kNoEntry;
+    for (int row = 0; row < kWordRows; ++row) {
+        for (int trail = 0; trail < 256; ++trail)
+            dropsNothing &= emittedFor(row, trail) != kDropPair;
+    }
     if (!dropsNothing) return;
 
     for (int b = 0; b < 0x80; ++b) singles[b] = static_cast<std::uint8_t>(byteMap[b]);
     for (int row = 0; row < kWordRows; ++row) {
         for (int offset = 0; offset < kRowLength[row]; ++offset) {
-            const std::int32_t value = wordMap[row * 256 + kRowFirstTrail[row] + offset];
+            const std::uint32_t value = emittedFor(row, kRowFirstTrail[row] + offset);
             pairHigh[row][offset] = static_cast<std::uint8_t>(value >> 8);
             pairLow[row][offset] = static_cast<std::uint8_t>(value);
         }
     }
 }
 
-void ConvertMaps::PreparePairsByLoad() {
-    pairsByLoad = std::make_unique_for_overwrite<std::uint16_t[]>(0x10000);
-    for (int i = 0; i < kWordRows * 256; ++i) {
-        const std::uint8_t loaded[2] = {static_cast<std::uint8_t>(kFirstWordLead + (i >> 8)),
-                                        static_cast<std::uint8_t>(i)};
-        const std::uint8_t emitted[2] = {static_cast<std::uint8_t>(wordMap[i] >> 8),
-                                         static_cast<std::uint8_t>(wordMap[i])};
-        std::uint16_t word;
-        std::memcpy(&word, loaded, 2);
-        std::memcpy(&pairsByLoad[word], emitted, 2);
+void ConvertMaps::PreparePairBytes() {
+    pairBytes = std::make_unique_for_overwrite<std::uint16_t[]>(0x10000);
+    for (int b = 0; b < 256; ++b) {
+        const auto lead = static_cast<std::uint8_t>(b);
+        if (!IsLeadByte(lead)) continue;
+        for (int t = 0; t < 256; ++t) {
+            const std::uint32_t value = pairMap[PairIndex(lead, static_cast<std::uint8_t>(t))];
+            const std::uint8_t emitted[2] = {static_cast<std::uint8_t>(value >> 8),
+                                             static_cast<std::uint8_t>(value)};
+            std::memcpy(&pairBytes[lead << 8 | t], emitted, 2);
+        }
     }
 }
 
 TextConverter::Result kernels::ConvertPortable(const ConvertMaps& maps, const std::uint8_t* source,
                                                std::size_t size, bool final, std::uint8_t* out) {
+    // Kept in a register: a byte stored to out could otherwise be the pointer itself.
+    const std::uint32_t* const pairMap = maps.pairMap.get();
     std::size_t p = 0;
     std::size_t o = 0;
-    while (p < size) {
+    // While a byte follows, for a lead byte to take along whatever it is.
+    while (p + 1 < size) {
         const std::uint8_t b = source[p];
         const std::int16_t action = maps.byteMap[b];
         if (action >= 0) {
@@ -92,25 +125,29 @@ TextConverter::Result kernels::ConvertPortable(const ConvertMaps& maps, const st
             ++p;
         } else if (action == ConvertMaps::kEmitNothing) {
             ++p;
-        } else if (p + 1 < size) {
-            // A lead byte always takes the byte after it along, whatever that byte is.
-            const std::uint8_t t = source[p + 1];
-            // Kanji and kana alternate at random in text: no branch between the rows.
-            const unsigned row = b - unsigned{ConvertMaps::kFirstWordLead};
-            const bool inRows = row < ConvertMaps::kWordRows;
-            const std::int32_t looked = maps.wordMap[(inRows ? row : 0) * 256 + t];
-            const std::int32_t value = inRows ? looked : (b << 8) | t;
-            if (value != ConvertMaps::kNoEntry) {
+        } else {
+            // Kanji and kana alternate at random in text: one map for the pairs of every lead
+            // byte, so that no branch and no choice tells them apart.
+            const std::uint32_t value = pairMap[ConvertMaps::PairIndex(b, source[p + 1])];
+            if (value != ConvertMaps::kDropPair) {
                 out[o++] = static_cast<std::uint8_t>(value >> 8);
                 out[o++] = static_cast<std::uint8_t>(value);
             }
             p += 2;
-        } else {
-            if (final) {
-                out[o++] = b;
-                ++p;
-            }
-            break;
+        }
+    }
+    if (p < size) {
+        // The last byte, on its own: a lead byte waits for its trail unless this is the end.
+        const std::uint8_t b = source[p];
+        const std::int16_t action = maps.byteMap[b];
+        if (action >= 0) {
+            out[o++] = static_cast<std::uint8_t>(action);
+            ++p;
+        } else if (action == ConvertMaps::kEmitNothing) {
+            ++p;
+        } else if (final) {
+            out[o++] = b;
+            ++p;
         }
     }
     return {p, o};
@@ -126,7 +163,7 @@ bool Supports(ConvertKernel kernel) {
         case ConvertKernel::Avx2:
             __builtin_cpu_init();
             return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                   __builtin_cpu_supports("bmi2");
+                   __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
         case ConvertKernel::Avx512Vbmi:
             __builtin_cpu_init();
             return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -195,7 +232,7 @@ TextConverter::TextConverter(const CCodeTable& table, ConvertDirection direction
     switch (m_kernel) {
 #if KAKUREN_X86_KERNELS
         case ConvertKernel::Avx2:
-            m_maps.PreparePairsByLoad();
+            m_maps.PreparePairBytes();
             m_convert = &kernels::ConvertAvx2;
             break;
         case ConvertKernel::Avx512Vbmi:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -278,6 +279,19 @@ TEST(TextCodec, PrivateUseCharactersOfTheFormatAreFixed) {
 
 // ---------------------------------------------------------------------------------------------
 // The tables agree with iconv on every character
+
+TEST(Cp932Tables, EachPageCountsItsCharactersThatAKeyConverts) {
+    const Cp932Tables& t = GetCp932Tables();
+    std::array<int, 0x100> counted{};
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        if (t.encode[c] != Cp932Tables::kKept && IsCodeSetCode(t.encode[c])) ++counted[c >> 8];
+    }
+    for (int page = 0; page < 0x100; ++page)
+        EXPECT_EQ(t.convertedOnPage[page], counted[page]) << "page " << std::hex << page;
+    // A page of kanji has none, but for the one of the symbols, 仝.
+    EXPECT_EQ(t.convertedOnPage[0x4E], 1);
+    EXPECT_EQ(t.convertedOnPage[0x4F], 0);
+}
 
 TEST(Cp932Tables, EncodeAgreesWithIconvOnEveryCodePoint) {
     const Cp932Tables& t = GetCp932Tables();

@@ -1,6 +1,7 @@
 // Each vector kernel against the portable loop, call by call: the same bytes consumed, the same
 // bytes written, nothing written past the room it was given; on random bytes, lead-heavy
-// bytes, mostly ASCII and real text, whole and in random pieces, with keys both ways.
+// bytes, mostly ASCII, real text and stretches of each kind of block, whole and in random
+// pieces, with keys both ways.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -107,7 +108,7 @@ const std::string& RealText() {
     return text;
 }
 
-enum class Kind { RandomBytes, LeadHeavy, MostlyAscii, Real };
+enum class Kind { RandomBytes, LeadHeavy, MostlyAscii, Real, Stretches };
 
 std::string MakeText(Kind kind, std::size_t size, std::mt19937& rng) {
     auto any = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
@@ -146,6 +147,35 @@ std::string MakeText(Kind kind, std::size_t size, std::mt19937& rng) {
                     text += static_cast<char>(0x40 + any(0xBD));
                 } else {
                     text += kSpecial[any(sizeof kSpecial)];
+                }
+            }
+            break;
+        }
+        case Kind::Stretches: {
+            // Stretches of pairs alone, of ASCII alone and of real text, long enough that whole
+            // blocks of each kind occur at every offset; the pairs have every lead byte and
+            // every trail byte, ASCII-valued and lead-valued ones too.
+            const std::string& prose = RealText();
+            while (text.size() < size) {
+                const std::uint32_t length = 1 + any(300);
+                switch (any(3)) {
+                    case 0:
+                        for (std::uint32_t k = 0; k < length; ++k) {
+                            const std::uint32_t lead =
+                                any(5) < 3 ? 0x81 + any(3) : 0x84 + any(0x1C);
+                            text += static_cast<char>(any(6) == 0 ? 0xE0 + any(0x1D) : lead);
+                            text += static_cast<char>(0x40 + any(0xBD));
+                        }
+                        break;
+                    case 1:
+                        for (std::uint32_t k = 0; k < length; ++k)
+                            text += static_cast<char>(any(10) == 0 ? '\n' : 0x20 + any(0x60));
+                        break;
+                    default: {
+                        const std::size_t at = any(static_cast<std::uint32_t>(prose.size()));
+                        text += prose.substr(at, length);
+                        break;
+                    }
                 }
             }
             break;
@@ -220,12 +250,15 @@ TEST_P(ConvertKernelTest, MatchesThePortableLoopOnRandomInputs) {
     CCodeTable table;
     for (int round = 0; round < 60; ++round) {
         std::vector<std::string> texts;
-        for (Kind kind : {Kind::RandomBytes, Kind::LeadHeavy, Kind::MostlyAscii, Kind::Real}) {
+        for (Kind kind :
+             {Kind::RandomBytes, Kind::LeadHeavy, Kind::MostlyAscii, Kind::Real, Kind::Stretches}) {
             for (std::size_t size :
                  {std::size_t{0}, std::size_t{1}, rng() % 70, rng() % 300, 600 + rng() % 3000}) {
                 texts.push_back(MakeText(kind, size, rng));
             }
         }
+        // Long enough for a kernel that works through runs of blocks to reach several.
+        if (round % 4 == 0) texts.push_back(MakeText(Kind::Stretches, 9000 + rng() % 9000, rng));
         if (round % 3 == 2)
             FillArbitraryPartners(table, rng);
         else
