@@ -135,10 +135,12 @@ TEST(CodeTable, CodeSetAndByteClassesAgreeWithTheOracle) {
         }
         for (int i = 0; i < ConvertMaps::kWordRows * 256; ++i) {
             const std::uint32_t code = (ConvertMaps::kFirstWordLead << 8) + i;
+            const std::uint32_t out = maps.pairMap[ConvertMaps::PairIndex(
+                static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code))];
             if (oracle::IsWordMember(code))
-                EXPECT_TRUE(oracle::IsWordMember(maps.wordMap[i])) << std::hex << code;
+                EXPECT_TRUE(oracle::IsWordMember(out)) << std::hex << code;
             else
-                EXPECT_EQ(maps.wordMap[i], static_cast<std::int32_t>(code)) << std::hex << code;
+                EXPECT_EQ(out, code) << std::hex << code;
         }
     }
 }
