@@ -90,9 +90,11 @@ deadline() { awk -v n="$(now)" -v s="$1" 'BEGIN { printf "%.3f", n + s }'; }
 
 # --- the X server -------------------------------------------------------------------------
 
-# Xvfb picks a free display itself, so parallel runs do not collide.
+# Xvfb picks a free display itself, so parallel runs do not collide. -noreset: a server
+# resets when its last client leaves and refuses clients meanwhile, which a program started
+# right after the previous one ended would meet.
 : >"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" \
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" \
     >"$artefacts/xvfb.log" 2>&1 &
 xvfb_pid=$!
 until_time=$(deadline 30)
