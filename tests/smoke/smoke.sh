@@ -224,10 +224,17 @@ await_start() {
     [[ -z $(other_window) ]] || fail "the start-up picture is still up beside the main window"
     measure_main_window
 
-    # There is no window manager to hand the keyboard over; the program takes it itself.
-    until_time=$(deadline 10)
-    until [[ $(xdotool getwindowfocus 2>/dev/null) == "$main_win" ]]; do
-        before "$until_time" || fail "the main window did not take the keyboard focus within 10 s"
+    await_focus "$main_win" 10 "the main window did not take the keyboard focus within 10 s"
+}
+
+# await_focus WINDOW SECONDS FAILURE: there is no window manager to hand the keyboard over, so
+# the program takes it itself, a moment after the window shows; keys pressed before that go
+# to the window behind.
+await_focus() {
+    local until_time
+    until_time=$(deadline "$2")
+    until [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; do
+        before "$until_time" || fail "$3"
         sleep 0.05
     done
 }
@@ -469,6 +476,7 @@ answer_question() {
 xdotool key Escape
 question=$(await_question)
 shot "escape-asks"
+await_focus "$question" 20 "the question box did not take the keyboard focus within 20 s"
 xdotool key Escape
 await_main_alone 30 "Escape did not answer the question"
 kill -0 "$app_pid" 2>/dev/null && [[ -n $(main_visible) ]] ||
@@ -503,9 +511,10 @@ log "ok: the new key is in the data folder, and nothing in the start folder"
 # file_dialog MENU_KEY ITEM_KEY PATH: chooses a menu item that opens a file dialog, types
 # PATH as the file's name and accepts it.
 file_dialog() {
+    local dialog
     menu_item "$1" "$2"
-    await_window 20 "no file dialog within 20 s" "$menu_popup" >/dev/null
-    sleep 0.5
+    dialog=$(await_window 20 "no file dialog within 20 s" "$menu_popup")
+    await_focus "$dialog" 20 "the file dialog did not take the keyboard focus within 20 s"
     xdotool key --delay 50 ctrl+a
     xdotool type --delay 20 -- "$3"
     xdotool key Return
@@ -523,6 +532,12 @@ sleep 0.5
 shot "marked-cipher-text"
 click_right_pane
 file_dialog f a "$work/saved-cipher.txt"
+# The program writes once its dialog has gone; the file appears whole, by a rename.
+until_time=$(deadline 20)
+until [[ -f $work/saved-cipher.txt ]]; do
+    before "$until_time" || fail "名前を付けて保存 left no $work/saved-cipher.txt within 20 s"
+    sleep 0.1
+done
 "$cli" encipher --key "$data/CODE.TBL" "$work/letter.txt" >"$work/expected-cipher.txt"
 cmp -s "$work/saved-cipher.txt" "$work/expected-cipher.txt" ||
     fail "名前を付けて保存 wrote other than kakuren-cli's cipher text of the file"
@@ -531,6 +546,7 @@ log "ok: a file opened, enciphered and saved gives kakuren-cli's cipher text"
 # 鍵 > 鍵を保存する: Qt's file dialog, in Japanese.
 menu_item k s
 dialog=$(await_window 20 "鍵を保存する opened no file dialog within 20 s" "$menu_popup")
+await_focus "$dialog" 20 "鍵を保存する's file dialog did not take the keyboard focus within 20 s"
 sleep 1
 shot "save-dialog-in-japanese"
 dialog_title=$(xdotool getwindowname "$dialog")
