@@ -118,14 +118,7 @@ void UnicodeConverter<Unit>::BuildPage(std::uint32_t page) {
     // surrogate: each of their characters is its own output, made without reading the table
     // of codes, which a short text on many pages otherwise spent much of its time on.
     if (m_tables.convertedOnPage[page] == 0 && (page < 0xD8 || page > 0xDF)) {
-        for (std::uint32_t c = first; c < first + 256; ++c) {
-            Unit units[4] = {};
-            const auto count = static_cast<std::uint32_t>(units::Append(units, c) - units);
-            Entry entry = (count + 1) << kCountShift;
-            for (std::uint32_t k = 0; k < count; ++k)
-                entry |= static_cast<Entry>(units[k]) << (8 * sizeof(Unit) * k);
-            m_entries[c] = entry;
-        }
+        for (std::uint32_t c = first; c < first + 256; ++c) m_entries[c] = ItselfEntry(c);
         return;
     }
     for (std::uint32_t c = first; c < first + 256; ++c) {

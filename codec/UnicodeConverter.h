@@ -79,6 +79,15 @@ private:
     static constexpr std::uint32_t kMaxCount = sizeof(Unit) == 1 ? 3 : 1;
     static constexpr std::uint32_t Count(Entry entry) { return (entry >> kCountShift) - 1; }
 
+    // The entry of a character of the BMP, no surrogate, that is its own output: its units
+    // spelled out, as a page of them is made at the start of most short runs.
+    static constexpr Entry ItselfEntry(std::uint32_t c) {
+        if constexpr (sizeof(Unit) == 2) return 2u << kCountShift | c;
+        if (c < 0x80) return 2u << kCountShift | c;
+        if (c < 0x800) return 3u << kCountShift | (0xC0 | c >> 6) | (0x80 | (c & 0x3F)) << 8;
+        return 4u << kCountShift | (0xE0 | c >> 12) | (0x80 | (c >> 6 & 0x3F)) << 8 |
+               (0x80 | (c & 0x3F)) << 16;
+    }
     Entry At(char32_t c) {
         if (m_entries[c] == 0) BuildPage(c >> 8);
         return m_entries[c];

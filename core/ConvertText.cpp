@@ -55,13 +55,19 @@ ConvertMaps::ConvertMaps(const CCodeTable& table, ConvertDirection direction)
         if (searched >= 0x20 && searched <= 0x7F) byteMap[searched] = emitted;
     }
 
+    // Every pair is itself, then the members of the code set wait for their pairs: they lie
+    // in the word rows only, and a test of every pair took much of a short run's start.
     for (int b = 0; b < 256; ++b) {
         const auto lead = static_cast<std::uint8_t>(b);
         if (!IsLeadByte(lead)) continue;
+        std::uint32_t* const row = &pairMap[PairIndex(lead, 0)];
+        for (std::uint32_t t = 0; t < 256; ++t) row[t] = std::uint32_t{lead} << 8 | t;
+    }
+    for (int row = 0; row < kWordRows; ++row) {
+        const auto lead = static_cast<std::uint8_t>(kFirstWordLead + row);
         for (int t = 0; t < 256; ++t) {
-            const std::uint32_t code = (lead << 8) | t;
-            pairMap[PairIndex(lead, static_cast<std::uint8_t>(t))] =
-                IsWordCode(code) ? kDropPair : code;
+            if (IsWordCode(std::uint32_t{lead} << 8 | static_cast<std::uint32_t>(t)))
+                pairMap[PairIndex(lead, static_cast<std::uint8_t>(t))] = kDropPair;
         }
     }
     for (int k = CCodeTable::WORD_PAIR_COUNT - 1; k >= 0; --k) {
