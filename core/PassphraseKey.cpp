@@ -9,9 +9,48 @@
 #include <cstdlib>
 #include <set>
 
+#include "core/OnDemandLibrary.h"
 #include "core/SecretBuffer.h"
+#include "core/SystemLibraries.h"
 
 namespace kakuren {
+
+namespace {
+
+// Loaded when a phrase is first handled (OnDemandLibrary.h).
+struct Unistring {
+    decltype(u8_check)* check = OnDemand<decltype(u8_check)>(KAKUREN_UNISTRING, "u8_check");
+    decltype(u8_mbtouc)* toChar = OnDemand<decltype(u8_mbtouc)>(KAKUREN_UNISTRING, "u8_mbtouc");
+    decltype(u8_normalize)* normalize =
+        OnDemand<decltype(u8_normalize)>(KAKUREN_UNISTRING, "u8_normalize");
+    // A constant of the library's own, named by address in its header.
+    uninorm_t nfkc = static_cast<uninorm_t>(LibrarySymbol(KAKUREN_UNISTRING, "uninorm_nfkc"));
+};
+const Unistring& TheUnistring() {
+    static const Unistring functions;
+    return functions;
+}
+
+decltype(argon2id_hash_raw)* TheArgon2id() {
+    static decltype(argon2id_hash_raw)* const function =
+        OnDemand<decltype(argon2id_hash_raw)>(KAKUREN_ARGON2, "argon2id_hash_raw");
+    return function;
+}
+
+struct ChaCha {
+    decltype(nettle_chacha_set_key)* setKey =
+        OnDemand<decltype(nettle_chacha_set_key)>(KAKUREN_NETTLE, "nettle_chacha_set_key");
+    decltype(nettle_chacha_set_nonce)* setNonce =
+        OnDemand<decltype(nettle_chacha_set_nonce)>(KAKUREN_NETTLE, "nettle_chacha_set_nonce");
+    decltype(nettle_chacha_crypt)* crypt =
+        OnDemand<decltype(nettle_chacha_crypt)>(KAKUREN_NETTLE, "nettle_chacha_crypt");
+};
+const ChaCha& TheChaCha() {
+    static const ChaCha functions;
+    return functions;
+}
+
+}  // namespace
 
 struct ChaChaRandomSource::State {
     chacha_ctx context;
@@ -23,8 +62,8 @@ ChaChaRandomSource::ChaChaRandomSource(const std::array<std::uint8_t, PASSPHRASE
     : m_state(new State) {
     static_assert(PASSPHRASE_SEED_SIZE == CHACHA_KEY_SIZE);
     const std::uint8_t nonce[CHACHA_NONCE_SIZE] = {};
-    chacha_set_key(&m_state->context, seed.data());
-    chacha_set_nonce(&m_state->context, nonce);
+    TheChaCha().setKey(&m_state->context, seed.data());
+    TheChaCha().setNonce(&m_state->context, nonce);
 }
 
 ChaChaRandomSource::~ChaChaRandomSource() {
@@ -36,7 +75,7 @@ std::uint16_t ChaChaRandomSource::Draw() {
     if (m_state->next == CHACHA_BLOCK_SIZE) {
         // The key stream is what ChaCha20 makes of zeros.
         WipeMemory(m_state->block, sizeof m_state->block);
-        chacha_crypt(&m_state->context, sizeof m_state->block, m_state->block, m_state->block);
+        TheChaCha().crypt(&m_state->context, sizeof m_state->block, m_state->block, m_state->block);
         m_state->next = 0;
     }
     const std::uint8_t* at = m_state->block + m_state->next;
@@ -50,7 +89,9 @@ namespace {
 bool Normalise(std::string_view utf8, SecretBuffer& normal) {
     const auto* source = reinterpret_cast<const std::uint8_t*>(utf8.data());
     std::size_t length = normal.capacity();
-    std::uint8_t* result = u8_normalize(UNINORM_NFKC, source, utf8.size(), normal.data(), &length);
+    const Unistring& unistring = TheUnistring();
+    std::uint8_t* result =
+        unistring.normalize(unistring.nfkc, source, utf8.size(), normal.data(), &length);
     if (result == nullptr) return false;
     if (result == normal.data()) {
         normal.Resize(length);
@@ -68,7 +109,11 @@ bool Normalise(std::string_view utf8, SecretBuffer& normal) {
 PassphraseStatus KeyFromPassphrase(std::string_view utf8, CCodeTable& table) {
     if (utf8.empty()) return PassphraseStatus::Empty;
     if (utf8.size() > PASSPHRASE_MAX_BYTES) return PassphraseStatus::TooLong;
-    if (u8_check(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()) != nullptr)
+    // Every library at once, before the phrase is touched: one that is missing throws here.
+    const Unistring& unistring = TheUnistring();
+    const auto argon2id = TheArgon2id();
+    TheChaCha();
+    if (unistring.check(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size()) != nullptr)
         return PassphraseStatus::NotUtf8;
 
     // NFKC makes at most eleven bytes of one (U+FDFA: 3 bytes become 33); a phrase that still
@@ -78,9 +123,9 @@ PassphraseStatus KeyFromPassphrase(std::string_view utf8, CCodeTable& table) {
 
     std::array<std::uint8_t, PASSPHRASE_SEED_SIZE> seed{};
     const int result =
-        argon2id_hash_raw(PASSPHRASE_ARGON2_TIME_COST, PASSPHRASE_ARGON2_MEMORY_KIB,
-                          PASSPHRASE_ARGON2_LANES, normal.data(), normal.size(),
-                          PASSPHRASE_SALT.data(), PASSPHRASE_SALT.size(), seed.data(), seed.size());
+        argon2id(PASSPHRASE_ARGON2_TIME_COST, PASSPHRASE_ARGON2_MEMORY_KIB, PASSPHRASE_ARGON2_LANES,
+                 normal.data(), normal.size(), PASSPHRASE_SALT.data(), PASSPHRASE_SALT.size(),
+                 seed.data(), seed.size());
     if (result != ARGON2_OK) {
         WipeMemory(seed.data(), seed.size());
         return result == ARGON2_MEMORY_ALLOCATION_ERROR ? PassphraseStatus::OutOfMemory
@@ -120,13 +165,19 @@ double KindSize(ucs4_t c) {
 int EstimatePassphraseBits(std::string_view utf8) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
     const std::uint8_t* end = s + utf8.size();
-    if (u8_check(s, utf8.size()) != nullptr) return 0;
+    const Unistring* unistring;
+    try {
+        unistring = &TheUnistring();
+    } catch (const MissingLibrary&) {
+        return 0;  // a hint only
+    }
+    if (unistring->check(s, utf8.size()) != nullptr) return 0;
     double bits = 0;
     ucs4_t previous = 0;
     std::set<ucs4_t> seen;
     while (s < end) {
         ucs4_t c = 0;
-        s += u8_mbtouc(&c, s, static_cast<std::size_t>(end - s));
+        s += unistring->toChar(&c, s, static_cast<std::size_t>(end - s));
         const double full = std::log2(KindSize(c));
         if (previous != 0 && (c == previous || (c > previous ? c - previous : previous - c) <= 2)) {
             bits += 1;  // "aaaa", "1234", "あいうえ" (small kana lie between)
