@@ -2,7 +2,7 @@
 // their code page 932 forms), invalid UTF-8 as U+FFFD; any bytes decode to UTF-8 that then
 // stays as it is; cipher text survives the trip through text; and the streaming converter
 // gives what the whole-text functions give, however the input is cut, with every kernel that
-// the processor has.
+// the processor has (one an input).
 #include <cstring>
 #include <map>
 #include <string>
@@ -182,25 +182,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (invalidAt == std::string::npos ? expected8 : fuzz::CipherThroughCodec(converter, valid)));
 
     // The whole-text pipeline against its steps, on any input as UTF-8 and as UTF-16, through
-    // each kernel: their runs of ASCII and blocks of UTF-16 differ.
+    // one of the kernels, which the input picks: their runs of ASCII and blocks of UTF-16
+    // differ. Every kernel in turn made a run three times as long, for the same checks.
     std::u16string units(size / 2, u'\0');
     std::memcpy(units.data(), data, units.size() * 2);
     const std::u16string expected16 = reference::Utf16FromUtf8(
         fuzz::CipherThroughCodec(converter, reference::Utf8FromUtf16(units)));
-    for (const ConvertKernel kernel : fuzz::Kernels()) {
-        Converters& each = ConvertersFor(key, direction, kernel);
-        FUZZ_CHECK((Whole<std::uint8_t, std::string>(each.utf8, input) == expected8));
-        FUZZ_CHECK((Whole<char16_t, std::u16string>(each.utf16, units) == expected16));
-        // The wrappers build their converters afresh each time, which costs more than the
-        // rest of a run: now and then.
-        if (random.Below(64) == 0) {
-            FUZZ_CHECK(ConvertUnicodeText(each.converter, input) == expected8);
-            FUZZ_CHECK(ConvertUnicodeText(each.converter, units) == expected16);
-        }
-        std::size_t eachInvalidAt;
-        FUZZ_CHECK(Stream(each.stream, input, fuzz::PieceSizes(random, size, 1 + random.Below(80)),
-                          eachInvalidAt) == streamed);
-        FUZZ_CHECK(eachInvalidAt == invalidAt);
+    const std::vector<ConvertKernel>& kernels = fuzz::Kernels();
+    Converters& each = ConvertersFor(key, direction, kernels[random.Below(kernels.size())]);
+    FUZZ_CHECK((Whole<std::uint8_t, std::string>(each.utf8, input) == expected8));
+    FUZZ_CHECK((Whole<char16_t, std::u16string>(each.utf16, units) == expected16));
+    // The wrappers build their converters afresh each time, which costs far more than the rest
+    // of a run: now and then.
+    if (random.Below(256) == 0) {
+        FUZZ_CHECK(ConvertUnicodeText(each.converter, input) == expected8);
+        FUZZ_CHECK(ConvertUnicodeText(each.converter, units) == expected16);
     }
+    std::size_t eachInvalidAt;
+    FUZZ_CHECK(Stream(each.stream, input, fuzz::PieceSizes(random, size, 1 + random.Below(80)),
+                      eachInvalidAt) == streamed);
+    FUZZ_CHECK(eachInvalidAt == invalidAt);
     return 0;
 }

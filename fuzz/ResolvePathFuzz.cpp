@@ -74,8 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                          "up",   "fifo", "root", "new",    "key",   "x"};
     constexpr std::size_t kCount = sizeof kParts / sizeof kParts[0];
     const std::string& root = Root();
+    // Each part of a path costs a few system calls, which take most of a run: fifteen parts
+    // reach every link of the tree through every other, more only repeat the walk.
     std::string path = size > 0 && (data[0] & 1) ? root + "/" : std::string();
-    for (std::size_t i = 1; i < size && i < 24; ++i) {
+    for (std::size_t i = 1; i < size && i < 16; ++i) {
         if (i > 1) path += '/';
         path += kParts[data[i] % kCount];
     }
@@ -97,8 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             FUZZ_CHECK(!unsafeLink || error == EACCES);
         }
+        // The whole path as a folder, for one input in four: the same walk with another end.
         UniqueFd folder;
-        if (ResolveFolder(path, folder, unsafeLink) == 0) {
+        if (size > 0 && (data[0] & 6) == 6 && ResolveFolder(path, folder, unsafeLink) == 0) {
             struct stat st {};
             FUZZ_CHECK(::fstat(folder.get(), &st) == 0 && S_ISDIR(st.st_mode));
         }

@@ -12,11 +12,11 @@ case $seconds in
 esac
 targets=(key_file text_converter codec cli_stream text_file resolve_path)
 # The longest input each target is given. Past these, an input only costs more: a key file is
-# 1,208 bytes and the reader looks no further; a path is spelled from the first 24 bytes; the
+# 1,208 bytes and the reader looks no further; a path is spelled from the first 16 bytes; the
 # converters' blocks and chunks are at most 64 bytes, so 512 bytes hold many of each and the
 # pieces between them. Text files keep libFuzzer's own default.
 declare -A max_len=([key_file]=1280 [text_converter]=512 [codec]=512 [cli_stream]=512
-  [text_file]=4096 [resolve_path]=24)
+  [text_file]=4096 [resolve_path]=16)
 build=$top/build-fuzz
 
 install() {
