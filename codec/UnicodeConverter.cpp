@@ -7,7 +7,7 @@
 
 #include "codec/AsciiRuns.h"
 #include "codec/CodeUnits.h"
-#include "codec/Utf16Blocks.h"
+#include "codec/UnicodeBlocks.h"
 
 namespace kakuren {
 
@@ -50,28 +50,46 @@ UnicodeConverter<Unit>::UnicodeConverter(const TextConverter& converter, OnInval
     }
     // The vector blocks need the processor that the converter's kernel needs.
     if (asciiToAscii) m_asciiKernel = converter.kernel();
-    if constexpr (sizeof(Unit) == 2) {
-        if (converter.kernel() == ConvertKernel::Avx512Vbmi) PrepareBlocks();
+    if (converter.kernel() == ConvertKernel::Avx512Vbmi) {
+        if constexpr (sizeof(Unit) == 2)
+            PrepareBlocks();
+        else
+            m_blocksLater = blocks::HasUtf8Blocks();
     }
+}
+
+template <typename Unit>
+std::int32_t UnicodeConverter<Unit>::OutputOf(Entry entry) {
+    const std::uint32_t count = Count(entry);
+    if constexpr (sizeof(Unit) == 2)
+        return count == 1 ? static_cast<std::int32_t>(entry & 0xFFFF) : -1;
+    const std::uint32_t b0 = entry & 0xFF, b1 = entry >> 8 & 0xFF, b2 = entry >> 16 & 0xFF;
+    const bool follow1 = (b1 & 0xC0) == 0x80, follow2 = (b2 & 0xC0) == 0x80;
+    if (count == 1 && b0 < 0x80) return static_cast<std::int32_t>(b0);
+    if (count == 2 && (b0 & 0xE0) == 0xC0 && follow1)
+        return static_cast<std::int32_t>((b0 & 0x1F) << 6 | (b1 & 0x3F));
+    if (count == 3 && (b0 & 0xF0) == 0xE0 && follow1 && follow2)
+        return static_cast<std::int32_t>((b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F));
+    return -1;
 }
 
 // Every page made now, each given its kind; the pages with the most characters that change
 // are converted in registers.
 template <typename Unit>
 void UnicodeConverter<Unit>::PrepareBlocks() {
-    using utf16blocks::Tables;
+    using blocks::Tables;
     auto tables = std::make_unique<Tables>();
     std::array<int, 256> changes{};
     for (std::uint32_t page = 0; page < 256; ++page) {
         if (m_entries[page << 8] == 0) BuildPage(page);
         std::uint8_t kind = Tables::kItself;
         for (std::uint32_t c = page << 8; c < (page + 1) << 8; ++c) {
-            const Entry entry = m_entries[c];
-            if (Count(entry) != 1) {
+            const std::int32_t output = OutputOf(m_entries[c]);
+            if (output < 0) {
                 kind = Tables::kStop;
                 break;
             }
-            if ((entry & 0xFFFF) != c) {
+            if (static_cast<std::uint32_t>(output) != c) {
                 kind = Tables::kLookUp;
                 ++changes[page];
             }
@@ -86,7 +104,7 @@ void UnicodeConverter<Unit>::PrepareBlocks() {
             exceptions + changes[page] > Tables::kExceptions)
             continue;
         for (std::uint32_t c = page << 8; c < (page + 1) << 8; ++c) {
-            if ((m_entries[c] & 0xFFFF) != c)
+            if (static_cast<std::uint32_t>(OutputOf(m_entries[c])) != c)
                 tables->exceptions[exceptions++] = static_cast<char16_t>(c);
         }
         tables->kind[page] = Tables::kItself;
@@ -106,7 +124,7 @@ void UnicodeConverter<Unit>::PrepareBlocks() {
         if (best < 0) break;
         tables->kind[best] = static_cast<std::uint8_t>(k + 1);
         for (int i = 0; i < 256; ++i)
-            tables->pages[k][i] = static_cast<char16_t>(m_entries[(best << 8) | i]);
+            tables->pages[k][i] = static_cast<char16_t>(OutputOf(m_entries[(best << 8) | i]));
     }
     m_blocks = std::move(tables);
 }
@@ -188,6 +206,10 @@ std::size_t UnicodeConverter<Unit>::ConvertReady(const Unit* source, std::size_t
                 o += done;
                 if (size - p < 4) break;
             }
+            if (m_blocks && size - p >= 64) {
+                p += blocks::ConvertUtf8(*m_blocks, entries, source + p, size - p, o);
+                if (size - p < 4) break;
+            }
             const std::size_t stop = std::min(size - 3, p + 32);
             while (p < stop) {
                 std::uint32_t w;
@@ -230,7 +252,7 @@ std::size_t UnicodeConverter<Unit>::ConvertReady(const Unit* source, std::size_t
             if (size - p >= 64) {
                 std::size_t done = 0;
                 if (m_blocks) {
-                    done = utf16blocks::ConvertBlocks(*m_blocks, entries, source + p, size - p, o);
+                    done = blocks::ConvertUtf16(*m_blocks, entries, source + p, size - p, o);
                 } else if (m_asciiKernel != ConvertKernel::Portable && AsciiAhead(source + p)) {
                     done = ascii::ConvertRun(m_asciiKernel, m_ascii, source + p, size - p, o);
                 }
@@ -261,6 +283,13 @@ template <typename Unit>
 typename UnicodeConverter<Unit>::Result UnicodeConverter<Unit>::Convert(const Unit* source,
                                                                         std::size_t size,
                                                                         bool final, Unit* out) {
+    if (m_blocksLater) {
+        m_seen += size;
+        if (m_seen >= kBlocksAfter) {
+            PrepareBlocks();
+            m_blocksLater = false;
+        }
+    }
     const std::uint16_t* encode = m_tables.encode.data();
     Unit* o = out;
     std::size_t p = 0;

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "codec/Cp932Tables.h"
-#include "codec/Utf16Blocks.h"
+#include "codec/UnicodeBlocks.h"
 #include "core/ConvertText.h"
 
 namespace kakuren {
@@ -93,6 +93,8 @@ private:
         return m_entries[c];
     }
     void BuildPage(std::uint32_t page);
+    // The one character that an entry makes, or -1 when it makes none or more than one.
+    static std::int32_t OutputOf(Entry entry);
     void PrepareBlocks();
     // Converts from p as long as nothing waits and each character has a ready entry; returns
     // where it stopped.
@@ -111,8 +113,12 @@ private:
     // ASCII through vector registers when every ASCII character becomes one.
     ConvertKernel m_asciiKernel = ConvertKernel::Portable;
     std::array<std::uint8_t, 128> m_ascii{};
-    // UTF-16 in blocks of 32 units with AVX-512 VBMI (Utf16Blocks.h).
-    std::unique_ptr<utf16blocks::Tables> m_blocks;
+    // Blocks with AVX-512 VBMI (UnicodeBlocks.h): UTF-16 from the start; UTF-8 once a text has
+    // been long enough to pay for making every page, which a short run never needs.
+    std::unique_ptr<blocks::Tables> m_blocks;
+    bool m_blocksLater = false;
+    std::size_t m_seen = 0;  // bytes converted while m_blocksLater
+    static constexpr std::size_t kBlocksAfter = 4096;
     std::array<std::uint8_t, kBlock + 2> m_bytes;
     std::array<std::uint8_t, kBlock + 3> m_converted;
 };

@@ -131,13 +131,19 @@ protected:
 
     template <typename Unit>
     void ExpectAsBefore(int rounds, std::uint32_t seed) {
+        ExpectAsBefore<Unit>(rounds, seed, [](std::mt19937& random, int round) {
+            return RandomText<Unit>(random, round % 7 == 0 ? 3000 : 60, round % 4 != 0);
+        });
+    }
+
+    // makeText(random, round) gives each round's text.
+    template <typename Unit, typename MakeText>
+    void ExpectAsBefore(int rounds, std::uint32_t seed, MakeText makeText) {
         std::mt19937 random(seed);
         for (int round = 0; round < rounds; ++round) {
             CCodeTable table;
             RandomKey(table, random, round % 3);
-            const bool illFormed = round % 4 != 0;
-            const Units<Unit> text =
-                RandomText<Unit>(random, round % 7 == 0 ? 3000 : 60, illFormed);
+            const Units<Unit> text = makeText(random, round);
             std::vector<std::size_t> cuts;
             const std::size_t step = 1 + random() % 300;
             for (std::size_t at = random() % step; at < text.size(); at += 1 + random() % step)
@@ -178,6 +184,50 @@ TEST_P(UnicodeConverterKernels, Utf8AsBefore) {
 
 TEST_P(UnicodeConverterKernels, Utf16AsBefore) {
     ExpectAsBefore<char16_t>(60, 1902);
+}
+
+// Japanese text goes through blocks of 64 bytes, which end before anything but ASCII and
+// three-byte characters, and before a character that the block cuts off: some of each, and
+// characters of every kind of page, at every place in a block. Long enough that the converter
+// makes its blocks' tables part of the way through.
+TEST_P(UnicodeConverterKernels, MostlyJapaneseAsBefore) {
+    static const std::vector<std::string> kJapanese = {"あ", "ン", "漢",     "字", "「",
+                                                       "」", "、", "。",     "ー", "０",
+                                                       "Ａ", "ｱ",  "\u3000", "〒", "ヴ"};
+    static const std::vector<std::string> kRare = {"―",
+                                                   "※",
+                                                   "…",
+                                                   "仝",
+                                                   "×",
+                                                   "§",
+                                                   "é",
+                                                   "\U0001F600",
+                                                   "\u0800",
+                                                   "한",
+                                                   "\uFFFD",
+                                                   "\uF8F0",
+                                                   "\x80",
+                                                   "\xE3\x81",
+                                                   "\xED\xA0\x80",
+                                                   "\xE0\x9F\xBF",
+                                                   "\xC0\xAF",
+                                                   "\xF0\x9F\x98"};
+    ExpectAsBefore<std::uint8_t>(12, 1903, [](std::mt19937& random, int round) {
+        std::string text;
+        while (text.size() < 6000) {
+            const unsigned kind = random() % 64;
+            if (kind < 6) {
+                text.append(1 + random() % 40, static_cast<char>(0x20 + random() % 0x5F));
+            } else if (kind == 6 && round % 2 == 0) {
+                text += kRare[random() % kRare.size()];  // ill-formed ones too, every other round
+            } else if (kind == 7) {
+                text += kRare[random() % 12];
+            } else {
+                text += kJapanese[random() % kJapanese.size()];
+            }
+        }
+        return Units<std::uint8_t>(text.begin(), text.end());
+    });
 }
 
 // Long runs of ASCII go through vector blocks: a key's single bytes come out of them exactly
