@@ -73,12 +73,15 @@ KAKUREN_AVX512 inline Converted ConvertLanes(const Registers& r, __m512i v) {
     const __mmask32 bit6 = _mm512_test_epi16_mask(low, _mm512_set1_epi16(0x40));
     const __mmask32 bit7 = _mm512_test_epi16_mask(low, _mm512_set1_epi16(0x80));
     c.result = v;
+    // Unrolled, so that the pages stay in registers rather than in the structure's memory.
+#pragma GCC unroll 3
     for (int k = 0; k < Tables::kPages; ++k) {
         c.result =
             _mm512_mask_mov_epi16(c.result, _mm512_cmpeq_epi16_mask(kind, _mm512_set1_epi16(k + 1)),
                                   LookUp(r.page[k], low, bit6, bit7));
     }
     c.rest = _mm512_cmpeq_epi16_mask(kind, _mm512_set1_epi16(Tables::kLookUp));
+#pragma GCC unroll 8
     for (int k = 0; k < Tables::kExceptions; ++k)
         c.rest |= _mm512_cmpeq_epi16_mask(v, r.exceptions[k]);
     return c;
