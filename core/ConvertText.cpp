@@ -116,6 +116,19 @@ void ConvertMaps::PreparePairBytes() {
     }
 }
 
+namespace {
+
+// A byte that stands alone: out gets what the map makes of it, if anything. False for a lead
+// byte, which takes the byte after it along.
+inline bool TakeSingle(const ConvertMaps& maps, std::uint8_t b, std::uint8_t* out, std::size_t& o) {
+    const std::int16_t action = maps.byteMap[b];
+    if (action == ConvertMaps::kLeadByte) return false;
+    if (action != ConvertMaps::kEmitNothing) out[o++] = static_cast<std::uint8_t>(action);
+    return true;
+}
+
+}  // namespace
+
 TextConverter::Result kernels::ConvertPortable(const ConvertMaps& maps, const std::uint8_t* source,
                                                std::size_t size, bool final, std::uint8_t* out) {
     // Kept in a register: a byte stored to out could otherwise be the pointer itself.
@@ -125,34 +138,25 @@ TextConverter::Result kernels::ConvertPortable(const ConvertMaps& maps, const st
     // While a byte follows, for a lead byte to take along whatever it is.
     while (p + 1 < size) {
         const std::uint8_t b = source[p];
-        const std::int16_t action = maps.byteMap[b];
-        if (action >= 0) {
-            out[o++] = static_cast<std::uint8_t>(action);
+        if (TakeSingle(maps, b, out, o)) {
             ++p;
-        } else if (action == ConvertMaps::kEmitNothing) {
-            ++p;
-        } else {
-            // Kanji and kana alternate at random in text: one map for the pairs of every lead
-            // byte, so that no branch and no choice tells them apart.
-            const std::uint32_t value = pairMap[ConvertMaps::PairIndex(b, source[p + 1])];
-            if (value != ConvertMaps::kDropPair) {
-                out[o++] = static_cast<std::uint8_t>(value >> 8);
-                out[o++] = static_cast<std::uint8_t>(value);
-            }
-            p += 2;
+            continue;
         }
+        // Kanji and kana alternate at random in text: one map for the pairs of every lead byte,
+        // so that no branch and no choice tells them apart.
+        const std::uint32_t value = pairMap[ConvertMaps::PairIndex(b, source[p + 1])];
+        if (value != ConvertMaps::kDropPair) {
+            out[o++] = static_cast<std::uint8_t>(value >> 8);
+            out[o++] = static_cast<std::uint8_t>(value);
+        }
+        p += 2;
     }
+    // The last byte, on its own: a lead byte waits for its trail unless this is the end.
     if (p < size) {
-        // The last byte, on its own: a lead byte waits for its trail unless this is the end.
-        const std::uint8_t b = source[p];
-        const std::int16_t action = maps.byteMap[b];
-        if (action >= 0) {
-            out[o++] = static_cast<std::uint8_t>(action);
-            ++p;
-        } else if (action == ConvertMaps::kEmitNothing) {
+        if (TakeSingle(maps, source[p], out, o)) {
             ++p;
         } else if (final) {
-            out[o++] = b;
+            out[o++] = source[p];
             ++p;
         }
     }
