@@ -6,7 +6,9 @@
 
 // GCC 12 takes the undefined lanes that the 512-bit intrinsics start from for uninitialised
 // reads (its bug 105593, mended in GCC 13).
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 namespace kakuren::blocks {
