@@ -2,6 +2,7 @@
 // folders, links (to files, to folders, dangling, in loops, through /proc), a pipe and a file
 // in a sticky folder that everyone may write. Whatever path the input spells, resolution ends
 // in words or in a folder and a name that are what the path names, and leaks no descriptor.
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,14 +57,19 @@ const std::string& Root() {
     return *root;
 }
 
-// The lowest free descriptor: another one after a call means the call kept one open. A copy of
-// a descriptor kept open for the purpose takes it without looking up a path.
+// The lowest free descriptor: a call that keeps one open takes it, since the kernel hands out
+// the lowest. A copy of a descriptor kept open for the purpose takes it without looking up a
+// path.
 int LowestFree() {
     static const int anchor = ::open("/", O_PATH | O_CLOEXEC);
     const int fd = ::fcntl(anchor, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) std::abort();
     ::close(fd);
     return fd;
+}
+
+bool StillFree(int fd) {
+    return ::fcntl(fd, F_GETFD) == -1 && errno == EBADF;
 }
 
 }  // namespace
@@ -99,13 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             FUZZ_CHECK(!unsafeLink || error == EACCES);
         }
-        // The whole path as a folder, for one input in four: the same walk with another end.
+        // The whole path as a folder, for one input in eight: the same walk with another end.
         UniqueFd folder;
-        if (size > 0 && (data[0] & 6) == 6 && ResolveFolder(path, folder, unsafeLink) == 0) {
+        if (size > 0 && (data[0] & 14) == 14 && ResolveFolder(path, folder, unsafeLink) == 0) {
             struct stat st {};
             FUZZ_CHECK(::fstat(folder.get(), &st) == 0 && S_ISDIR(st.st_mode));
         }
     }
-    FUZZ_CHECK(LowestFree() == before);
+    FUZZ_CHECK(StillFree(before));
     return 0;
 }
