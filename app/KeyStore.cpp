@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <utility>
 
 #include "keyfile/KeyFile.h"
@@ -14,9 +15,11 @@ QString KeyFileError(const kakuren::KeyFileStatus& status, const std::string& pa
         kakuren::DescribeJapanese(status, platform::DisplayName(path).toStdString()));
 }
 
-bool Exists(const std::string& path) {
+// Only a key file that is not there at all is the quiet start without a key. One that cannot
+// even be looked at, in a folder without search permission, is said as any unreadable key is.
+bool Absent(const std::string& path) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 }  // namespace
@@ -25,7 +28,7 @@ KeyStore::KeyStore(std::string defaultPath, kakuren::RandomSource15* random)
     : m_defaultPath(std::move(defaultPath)), m_random(random) {}
 
 CommandResult KeyStore::LoadDefault() {
-    if (!Exists(m_defaultPath)) return CommandResult::Failed();
+    if (Absent(m_defaultPath)) return CommandResult::Failed();
     return Load(m_defaultPath);
 }
 

@@ -67,6 +67,17 @@ TEST_F(KeyStoreTest, NoKeyFileAtStartIsNothingToReport) {
     EXPECT_TRUE(store.filePath().empty());
 }
 
+// Only a CODE.TBL that is not there is the quiet start without a key: one that cannot even be
+// looked at is said. A folder without search permission is the everyday case, but root may
+// search any folder; a name too long for the file system stands in for it.
+TEST_F(KeyStoreTest, AKeyFileThatCannotBeLookedAtIsReported) {
+    KeyStore store(folder.file(std::string(300, 'k')), nullptr);
+    const CommandResult loaded = store.LoadDefault();
+    EXPECT_FALSE(loaded.done);
+    EXPECT_FALSE(loaded.failure.isEmpty());
+    EXPECT_FALSE(store.key().HasKey());
+}
+
 // A key made, saved anywhere and loaded by another store is the same key, and each store names
 // the file its key came from or went to; a key made and put in force is stored nowhere.
 TEST_F(KeyStoreTest, ASavedKeyLoadsAgain) {
