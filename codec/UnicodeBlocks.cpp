@@ -2,6 +2,8 @@
 // runs only when the converter's kernel says the processor has them.
 #include "codec/UnicodeBlocks.h"
 
+#include "codec/CodeUnits.h"
+
 #if defined(__x86_64__)
 
 // GCC 12 takes the undefined lanes that the 512-bit intrinsics start from for uninitialised
@@ -89,17 +91,13 @@ KAKUREN_AVX512 inline Converted ConvertLanes(const Registers& r, __m512i v) {
     return c;
 }
 
-// The one character that a UTF-8 entry of a page that is not kStop holds.
+// The one character that a UTF-8 entry of a page that is not kStop holds: its bytes lowest
+// first, their count plus one in the high byte.
 char16_t CharacterOf(std::uint32_t entry) {
-    const std::uint32_t b0 = entry & 0xFF, b1 = entry >> 8 & 0x3F, b2 = entry >> 16 & 0x3F;
-    switch ((entry >> 24) - 1) {
-        case 1:
-            return static_cast<char16_t>(b0);
-        case 2:
-            return static_cast<char16_t>((b0 & 0x1F) << 6 | b1);
-        default:
-            return static_cast<char16_t>((b0 & 0x0F) << 12 | b1 << 6 | b2);
-    }
+    const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(entry),
+                                   static_cast<std::uint8_t>(entry >> 8),
+                                   static_cast<std::uint8_t>(entry >> 16)};
+    return static_cast<char16_t>(units::Decode(bytes, (entry >> 24) - 1).cp);
 }
 
 // Sixteen characters, a 32-bit lane each, as UTF-8 at o; lanes past `count` write nothing.

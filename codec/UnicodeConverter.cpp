@@ -61,16 +61,14 @@ UnicodeConverter<Unit>::UnicodeConverter(const TextConverter& converter, OnInval
 template <typename Unit>
 std::int32_t UnicodeConverter<Unit>::OutputOf(Entry entry) {
     const std::uint32_t count = Count(entry);
-    if constexpr (sizeof(Unit) == 2)
-        return count == 1 ? static_cast<std::int32_t>(entry & 0xFFFF) : -1;
-    const std::uint32_t b0 = entry & 0xFF, b1 = entry >> 8 & 0xFF, b2 = entry >> 16 & 0xFF;
-    const bool follow1 = (b1 & 0xC0) == 0x80, follow2 = (b2 & 0xC0) == 0x80;
-    if (count == 1 && b0 < 0x80) return static_cast<std::int32_t>(b0);
-    if (count == 2 && (b0 & 0xE0) == 0xC0 && follow1)
-        return static_cast<std::int32_t>((b0 & 0x1F) << 6 | (b1 & 0x3F));
-    if (count == 3 && (b0 & 0xF0) == 0xE0 && follow1 && follow2)
-        return static_cast<std::int32_t>((b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F));
-    return -1;
+    if (count == 0 || count > kMaxCount) return -1;
+    Unit spelled[kMaxCount];
+    for (std::uint32_t k = 0; k < count; ++k)
+        spelled[k] = static_cast<Unit>(entry >> (8 * sizeof(Unit) * k));
+    const units::Step step = units::Decode(spelled, count);
+    return step.kind == units::Step::Kind::Ok && step.length == count && step.cp < 0x10000
+               ? static_cast<std::int32_t>(step.cp)
+               : -1;
 }
 
 // Every page made now, each given its kind; the pages with the most characters that change
