@@ -7,17 +7,16 @@
 
 class CCmdTarget {
 public:
+    using Handler = std::function<void()>;
+
     virtual ~CCmdTarget() = default;
 
-    // Runs the handler that the message map holds for `id`; returns whether there was one.
-    bool OnCmdMsg(int id) const {
+    // The handler that the message map holds for `id`; null when it holds none.
+    const Handler* FindHandler(int id) const {
         for (const auto& [entry, handler] : m_messageMap) {
-            if (entry == id) {
-                handler();
-                return true;
-            }
+            if (entry == id) return &handler;
         }
-        return false;
+        return nullptr;
     }
 
 protected:
@@ -29,5 +28,5 @@ protected:
     }
 
 private:
-    std::vector<std::pair<int, std::function<void()>>> m_messageMap;
+    std::vector<std::pair<int, Handler>> m_messageMap;
 };

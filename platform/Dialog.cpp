@@ -34,11 +34,11 @@ CDialog::~CDialog() = default;
 
 bool CDialog::Create() {
     if (m_created) return true;
-    const platform::DialogBuilder builder([this](int id) { SendCommand(id); },
-                                          [this](UINT id) { SendSysCommand(id); });
+    const platform::DialogBuilder builder([this](UINT id) { SendSysCommand(id); });
     std::optional<platform::DialogParts> parts = builder.Build(m_templateId, *this);
     if (!parts) return false;
     m_parts = std::move(*parts);
+    ConnectCommands();
     new platform::DialogKeys(*this, *m_parts.client, m_parts.menuBar);
     if (m_parts.systemMenu) {
         m_systemMenuWrapper = std::make_unique<CMenu>(m_parts.systemMenu);
@@ -164,23 +164,37 @@ void CDialog::OnCancel() {
 void CDialog::OnDestroy() {}
 
 bool CDialog::SendCommand(int id) {
-    bool ran = false;
-    platform::GuardCommand([&] { ran = RouteCommand(id); });
-    return ran;
+    const Handler handler = CommandHandler(id);
+    if (handler) platform::GuardCommand(handler);
+    return bool(handler);
 }
 
-bool CDialog::RouteCommand(int id) {
-    if (OnCmdMsg(id)) return true;
-    if (id == IDOK) {
-        OnOK();
-        return true;
-    }
-    if (id == IDCANCEL) {
-        OnCancel();
-        return true;
-    }
+CCmdTarget::Handler CDialog::CommandHandler(int id) {
+    if (const Handler* own = FindHandler(id)) return *own;
+    if (id == IDOK) return [this] { OnOK(); };
+    if (id == IDCANCEL) return [this] { OnCancel(); };
     CCmdTarget* fallback = CommandFallback();
-    return id < 0xF000 && fallback != nullptr && fallback->OnCmdMsg(id);
+    const Handler* handler =
+        id < 0xF000 && fallback != nullptr ? fallback->FindHandler(id) : nullptr;
+    return handler != nullptr ? *handler : Handler();
+}
+
+void CDialog::ConnectCommands() {
+    const auto connectTo = [this](auto* sender, auto signal, int id) {
+        Handler handler = CommandHandler(id);
+        if (handler)
+            connect(sender, signal, this,
+                    [handler = std::move(handler)] { platform::GuardCommand(handler); });
+    };
+    if (m_parts.menuBar != nullptr) {
+        for (QAction* action : m_parts.menuBar->findChildren<QAction*>()) {
+            bool numbered = false;
+            const int id = action->data().toInt(&numbered);
+            if (numbered) connectTo(action, &QAction::triggered, id);
+        }
+    }
+    for (QPushButton* button : m_parts.client->findChildren<QPushButton*>())
+        connectTo(button, &QPushButton::clicked, GetDlgCtrlID(button));
 }
 
 CCmdTarget* CDialog::CommandFallback() const {

@@ -1,5 +1,5 @@
-// A modal dialog built from a numbered template (by DialogBuilder), with commands routed by
-// number: its own message map, OK and Cancel, then the application's.
+// A modal dialog built from a numbered template (by DialogBuilder). Its menu items and buttons
+// run their handlers straight: its own message map's, OK and Cancel, then the application's.
 #pragma once
 
 #include <QDialog>
@@ -52,11 +52,12 @@ public:
 
     BOOL UpdateData(BOOL saveAndValidate = true);
 
-    // Routes a command: this window's own map, then the dialog's (OK, Cancel), then the
-    // fallback's. A command that no map holds does nothing. Returns whether one ran.
+    // Runs a command as its menu item or button would (keys and tests send commands this
+    // way). A command that no map holds does nothing. Returns whether one ran.
     bool SendCommand(int id);
     // Where commands go that this window does not handle: the application, for the main
-    // window. A window with an owner uses its owner's.
+    // window. A window with an owner uses its owner's. Set it before the window is built,
+    // so that its menu items are connected to the fallback's handlers.
     void SetCommandFallback(CCmdTarget* fallback) { m_fallback = fallback; }
     void SendSysCommand(UINT id);
 
@@ -102,7 +103,11 @@ protected:
 private:
     void CenterWindow(QWidget* owner);
     void ShowSystemMenu();
-    bool RouteCommand(int id);
+    // The handler of command `id`: this window's own map, then the dialog's (OK, Cancel), then
+    // the fallback's; empty when none has one.
+    Handler CommandHandler(int id);
+    // Connects each menu item and button to the handler of its command.
+    void ConnectCommands();
     CCmdTarget* CommandFallback() const;
     // The window at the end of the owner chain: where help is asked for.
     CDialog* TopOwner();

@@ -42,9 +42,8 @@ void FitItems(QMenu& menu) {
 
 }  // namespace
 
-DialogBuilder::DialogBuilder(std::function<void(int)> command,
-                             std::function<void(UINT)> systemCommand)
-    : m_command(std::move(command)), m_systemCommand(std::move(systemCommand)) {}
+DialogBuilder::DialogBuilder(std::function<void(UINT)> systemCommand)
+    : m_systemCommand(std::move(systemCommand)) {}
 
 std::optional<DialogParts> DialogBuilder::Build(int templateId, QDialog& window) const {
     const QJsonObject json = LoadDialogTemplate(templateId);
@@ -91,7 +90,7 @@ std::optional<DialogParts> DialogBuilder::Build(int templateId, QDialog& window)
     parts.client->setGeometry(border, top, client.width(), client.height());
     if (parts.menuBar) parts.menuBar->setGeometry(0, 0, client.width(), top);
     window.setFixedSize(client.width() + 2 * border, top + client.height() + border);
-    BuildControls(parts, window);
+    BuildControls(parts);
 
     if (dialog.Has("WS_SYSMENU")) parts.systemMenu = BuildSystemMenu(window);
     return parts;
@@ -119,14 +118,12 @@ QMenuBar* DialogBuilder::BuildMenuBar(int menuId, QWidget& window) const {
             const QString shortcut = item["shortcut"].toString();
             if (!shortcut.isEmpty())
                 action->setShortcut(QKeySequence(shortcut, QKeySequence::PortableText));
-            QObject::connect(action, &QAction::triggered, &window,
-                             [command = m_command, id] { command(id); });
         }
     }
     return bar;
 }
 
-void DialogBuilder::BuildControls(const DialogParts& parts, QWidget& window) const {
+void DialogBuilder::BuildControls(const DialogParts& parts) const {
     QWidget* previousTabStop = nullptr;
     QLabel* labelForNext = nullptr;
     for (const ControlTemplate& control : parts.dialogTemplate.controls) {
@@ -152,9 +149,6 @@ void DialogBuilder::BuildControls(const DialogParts& parts, QWidget& window) con
             button->setAutoDefault(false);
             button->setDefault(control.Has("BS_DEFPUSHBUTTON"));
             if (control.Has("BS_ICON")) button->setIconSize(QSize(32, 32));
-            const int id = control.id;
-            QObject::connect(button, &QPushButton::clicked, &window,
-                             [command = m_command, id] { command(id); });
             widget = button;
         } else {
             auto* label = new QLabel(parts.client);

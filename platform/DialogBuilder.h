@@ -26,18 +26,18 @@ struct DialogParts {
 
 class DialogBuilder {
 public:
-    // Where buttons and menu items send their command numbers, and window-menu items theirs.
-    DialogBuilder(std::function<void(int)> command, std::function<void(UINT)> systemCommand);
+    // Where window-menu items send their command numbers. Buttons and menu items carry theirs
+    // (the control number, the action's data) for the window to connect.
+    explicit DialogBuilder(std::function<void(UINT)> systemCommand);
 
     // Builds template templateId into window; none when there is no such template.
     std::optional<DialogParts> Build(int templateId, QDialog& window) const;
 
 private:
     QMenuBar* BuildMenuBar(int menuId, QWidget& window) const;
-    void BuildControls(const DialogParts& parts, QWidget& window) const;
+    void BuildControls(const DialogParts& parts) const;
     QMenu* BuildSystemMenu(QWidget& window) const;
 
-    std::function<void(int)> m_command;
     std::function<void(UINT)> m_systemCommand;
 };
 

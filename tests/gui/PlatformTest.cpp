@@ -23,6 +23,7 @@
 
 #include "platform/CommandGuard.h"
 #include "platform/Controls.h"
+#include "platform/Dialog.h"
 #include "platform/DialogBuilder.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
@@ -83,6 +84,36 @@ public:
 
     std::deque<std::optional<Choice>> answers;
     std::vector<platform::FileDialogRequest> requests;
+};
+
+// Counts the runs of its handlers: the window's own and the application's.
+struct Runs {
+    std::vector<QString> seen;
+};
+
+class Application final : public CCmdTarget {
+public:
+    explicit Application(Runs& runs) : m_runs(runs) {
+        OnCommand(kButton, &Application::OnButton);
+        OnCommand(kMenuCommand, &Application::OnMenu);
+    }
+
+private:
+    void OnButton() { m_runs.seen.push_back(QStringLiteral("application button")); }
+    void OnMenu() { m_runs.seen.push_back(QStringLiteral("application menu")); }
+    Runs& m_runs;
+};
+
+// Holds the menu command itself and leaves the button to the application.
+class Window final : public CDialog {
+public:
+    Window(Runs& runs, CDialog* owner = nullptr) : CDialog(kDialog, owner), m_runs(runs) {
+        OnCommand(kMenuCommand, &Window::OnMenu);
+    }
+
+private:
+    void OnMenu() { m_runs.seen.push_back(QStringLiteral("window menu")); }
+    Runs& m_runs;
 };
 
 }  // namespace
@@ -148,10 +179,8 @@ private slots:
         QFETCH(QString, close);
         QFETCH(QStringList, windowMenu);
         QVERIFY(writeResources(minimize, close));
-        std::vector<int> commands;
         std::vector<UINT> systemCommands;
-        const platform::DialogBuilder builder([&](int id) { commands.push_back(id); },
-                                              [&](UINT id) { systemCommands.push_back(id); });
+        const platform::DialogBuilder builder([&](UINT id) { systemCommands.push_back(id); });
         QDialog window;
         QVERIFY(!builder.Build(4242, window).has_value());
         const std::optional<platform::DialogParts> parts = builder.Build(kDialog, window);
@@ -175,15 +204,15 @@ private slots:
         auto* label = parts->client->findChild<QLabel*>();
         QVERIFY(label != nullptr);
         QCOMPARE(label->buddy(), line);
+        // Buttons and menu items carry their command numbers for the window to connect.
         auto* button = parts->client->findChild<QPushButton*>();
         QVERIFY(button != nullptr);
-        button->click();
+        QCOMPARE(GetDlgCtrlID(button), kButton);
         QVERIFY(parts->menuBar != nullptr);
         QMenu* menu = parts->menuBar->actions().constFirst()->menu();
         QCOMPARE(menu->actions().size(), 2);
         QVERIFY(menu->actions()[1]->isSeparator());
-        menu->actions().constFirst()->trigger();
-        QCOMPARE(commands, (std::vector<int>{kButton, kMenuCommand}));
+        QCOMPARE(menu->actions().constFirst()->data().toInt(), kMenuCommand);
 
         QVERIFY(parts->systemMenu != nullptr);
         QStringList items;
@@ -194,6 +223,30 @@ private slots:
         QCOMPARE(items, windowMenu);
         QCOMPARE(systemCommands.size(), size_t(windowMenu.size()));
         if (!systemCommands.empty()) QCOMPARE(systemCommands.front(), SC_MINIMIZE);
+    }
+
+    // A menu item or button runs the handler of its command, once: the window's own before
+    // the application's, which a window opened over another reaches through its owner.
+    void commandsRunTheirHandlers() {
+        QVERIFY(writeResources(QStringLiteral("Min"), QStringLiteral("Close")));
+        Runs runs;
+        Application application(runs);
+        Window main(runs);
+        main.SetCommandFallback(&application);
+        Window over(runs, &main);
+        QVERIFY(main.Create() && over.Create());
+        for (Window* window : {&main, &over}) {
+            runs.seen.clear();
+            auto* button = window->findChild<QPushButton*>();
+            QVERIFY(button != nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+            window->findChild<QMenuBar*>()->actions().constFirst()->menu()->actions()[0]->trigger();
+            QVERIFY(window->SendCommand(kButton));
+            QVERIFY(!window->SendCommand(kLabel));
+            QCOMPARE(runs.seen, (std::vector<QString>{QStringLiteral("application button"),
+                                                      QStringLiteral("window menu"),
+                                                      QStringLiteral("application button")}));
+        }
     }
 
     // The fonts whose base units the layer knows, under either name, at the size given.
