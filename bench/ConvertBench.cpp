@@ -1,7 +1,7 @@
 // Conversion speed on long texts, by CPU time: each kernel next to memcpy over the same 64 MB
 // (code page 932 Japanese, ASCII), next to the kernel as it was before the vector kernels, and
 // the linear scan they all replace; the UTF-8 and UTF-16 paths next to one iconv pass over the
-// same text and next to the paths as they were. The ratios are printed at the end.
+// same text. The ratios are printed at the end.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 
@@ -24,7 +24,6 @@
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
 #include "tests/support/LinearConvert.h"
-#include "tests/support/UnicodeConverterBefore.h"
 
 namespace {
 
@@ -320,11 +319,6 @@ void UnicodePath(benchmark::State& state, const std::basic_string<Unit>& (*text)
     Report(state, source.size() * sizeof(Unit));
 }
 
-using Utf8Now = kakuren::Utf8Converter;
-using Utf8Before = kakuren::reference::UnicodeConverterBefore<std::uint8_t>;
-using Utf16Now = kakuren::Utf16Converter;
-using Utf16Before = kakuren::reference::UnicodeConverterBefore<char16_t>;
-
 constexpr ConvertKernel kKernels[] = {ConvertKernel::Portable, ConvertKernel::Avx2,
                                       ConvertKernel::Avx512Vbmi};
 constexpr std::pair<const char*, const std::string& (*)()> kTexts[] = {{"Japanese", &Japanese},
@@ -350,18 +344,15 @@ void Register() {
             const std::string suffix = std::string("/") + name + how;
             benchmark::RegisterBenchmark(("Iconv/Utf8" + suffix).c_str(), IconvPath<char>, text,
                                          piece);
-            benchmark::RegisterBenchmark(("Utf8Path" + suffix).c_str(), UnicodePath<Utf8Now, char>,
-                                         text, piece);
-            benchmark::RegisterBenchmark(("Utf8PathBefore" + suffix).c_str(),
-                                         UnicodePath<Utf8Before, char>, text, piece);
+            benchmark::RegisterBenchmark(("Utf8Path" + suffix).c_str(),
+                                         UnicodePath<kakuren::Utf8Converter, char>, text, piece);
         }
         const std::string suffix = "/Japanese" + how;
         benchmark::RegisterBenchmark(("Iconv/Utf16" + suffix).c_str(), IconvPath<char16_t>,
                                      &JapaneseUtf16, piece);
         benchmark::RegisterBenchmark(("Utf16Path" + suffix).c_str(),
-                                     UnicodePath<Utf16Now, char16_t>, &JapaneseUtf16, piece);
-        benchmark::RegisterBenchmark(("Utf16PathBefore" + suffix).c_str(),
-                                     UnicodePath<Utf16Before, char16_t>, &JapaneseUtf16, piece);
+                                     UnicodePath<kakuren::Utf16Converter, char16_t>, &JapaneseUtf16,
+                                     piece);
     }
 }
 
@@ -419,16 +410,11 @@ public:
                 const std::string rest = name.substr(name.find('/'));
                 const std::string iconvName =
                     std::string("Iconv/") + (name[3] == '8' ? "Utf8" : "Utf16") + rest;
-                const std::string before = name.substr(0, name.find('/')) + "Before" + rest;
                 if (!Has(name)) continue;
                 std::printf("  %-28s", name.c_str());
                 if (Has(iconvName)) {
                     std::printf(" %.2fx one iconv pass%s", Ratio(name, iconvName),
                                 Range(name, iconvName, 1, "%.2f").c_str());
-                }
-                if (Has(before)) {
-                    std::printf(", %.2fx the path before%s", Ratio(name, before),
-                                Range(name, before, 1, "%.2f").c_str());
                 }
                 std::printf("\n");
             }

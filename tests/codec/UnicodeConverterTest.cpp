@@ -1,12 +1,13 @@
-// The one-pass converters of UTF-8 and UTF-16 against the converter as it was before their
-// ready entries and vector runs of ASCII, call by call: the same units consumed and written,
-// the same ill-formed sequences found, for every kernel the processor has; on text of every
-// kind, invalid sequences included, whole and in random pieces, with valid and damaged keys.
+// The one-pass converters of UTF-8 and UTF-16 against the text pipeline in separate steps,
+// with ill-formed sequences found by their definition: the same text out and the same stop,
+// for every kernel the processor has; on text of every kind, invalid sequences included, whole
+// and in random pieces, with valid and damaged keys.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,7 +18,6 @@
 #include "tests/support/FeedInPieces.h"
 #include "tests/support/ReferencePipeline.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/UnicodeConverterBefore.h"
 
 namespace kakuren {
 
@@ -30,32 +30,129 @@ namespace {
 template <typename Unit>
 using Units = std::basic_string<Unit>;
 
-// What one call did.
-template <typename Unit>
-struct Call {
-    std::size_t consumed;
-    std::size_t written;
-    bool invalid;
-    std::size_t invalidLength;
+// Where an ill-formed sequence is, how many units long (the maximal subpart of Unicode 3.9),
+// and whether the end of the text cut off a character that it began.
+struct IllFormed {
+    std::size_t at;
+    std::size_t length;
     bool cutOff;
-    Units<Unit> out;
-    bool operator==(const Call&) const = default;
+    bool operator==(const IllFormed&) const = default;
 };
+
+std::ostream& operator<<(std::ostream& os, const std::optional<IllFormed>& ill) {
+    if (!ill) return os << "none";
+    return os << "at " << ill->at << ", " << ill->length << " units, cut off " << ill->cutOff;
+}
+
+// By the table of well-formed sequences (Unicode 3.9, table 3-7), not by the codec's decoder.
+std::optional<IllFormed> FirstIllFormed(const Units<std::uint8_t>& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::uint8_t lead = text[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        std::uint8_t low = 0x80;  // the second byte's range; the others are 80..BF
+        std::uint8_t high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return IllFormed{i, 1, false};
+        }
+        std::size_t k = 1;
+        while (k < length && i + k < text.size() && text[i + k] >= (k == 1 ? low : 0x80) &&
+               text[i + k] <= (k == 1 ? high : 0xBF))
+            ++k;
+        if (k < length) return IllFormed{i, k, i + k == text.size()};
+        i += length;
+    }
+    return std::nullopt;
+}
+
+std::optional<IllFormed> FirstIllFormed(const Units<char16_t>& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i];
+        if (u < 0xD800 || u > 0xDFFF) continue;
+        const bool high = u <= 0xDBFF;
+        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        return IllFormed{i, 1, high && i + 1 == text.size()};
+    }
+    return std::nullopt;
+}
+
+// Through the pipeline in steps, which lets each ill-formed sequence pass as U+FFFD.
+template <typename Unit>
+Units<Unit> Expected(const CCodeTable& table, const Units<Unit>& text, ConvertDirection direction) {
+    if constexpr (sizeof(Unit) == 1) {
+        const std::string out =
+            reference::Convert(table, std::string(text.begin(), text.end()), direction);
+        return Units<Unit>(out.begin(), out.end());
+    } else {
+        return reference::Convert(table, text, direction);
+    }
+}
+
+// What a stream of calls gave.
+template <typename Unit>
+struct Streamed {
+    Units<Unit> out;
+    std::optional<IllFormed> stop;
+    bool leftTooMuch = false;  // a call left more than a cut-off character for the next
+    bool operator==(const Streamed&) const = default;
+};
+
+template <typename Unit>
+std::ostream& operator<<(std::ostream& os, const Streamed<Unit>& streamed) {
+    return os << streamed.out.size() << " units out, stopped " << streamed.stop
+              << (streamed.leftTooMuch ? ", a call left too much" : "");
+}
 
 // Through a converter piece by piece, carrying what a call leaves unconsumed, until the end or
 // an ill-formed sequence stops it.
-template <typename Unit, typename Converter>
-std::vector<Call<Unit>> Stream(Converter& converter, const Units<Unit>& text,
-                               const std::vector<std::size_t>& cuts) {
-    std::vector<Call<Unit>> calls;
+template <typename Unit>
+Streamed<Unit> Stream(UnicodeConverter<Unit>& converter, const Units<Unit>& text,
+                      const std::vector<std::size_t>& cuts) {
+    using Converter = UnicodeConverter<Unit>;
+    Streamed<Unit> streamed;
+    std::size_t done = 0;
     test::FeedInPieces(text, cuts, [&](const Units<Unit>& pending, bool final) {
         Units<Unit> out(Converter::MaxOutput(pending.size()), Unit{0});
         const auto r = converter.Convert(pending.data(), pending.size(), final, out.data());
-        out.resize(r.written);
-        calls.push_back({r.consumed, r.written, r.invalid, r.invalidLength, r.cutOff, out});
-        return r.invalid ? std::nullopt : std::optional<std::size_t>(r.consumed);
+        streamed.out.append(out, 0, r.written);
+        if (r.invalid) {
+            streamed.stop = IllFormed{done + r.consumed, r.invalidLength, r.cutOff};
+            return std::optional<std::size_t>();
+        }
+        if (pending.size() - r.consumed > (final ? 0 : Converter::kMaxCarry))
+            streamed.leftTooMuch = true;
+        done += r.consumed;
+        return std::optional<std::size_t>(r.consumed);
     });
-    return calls;
+    return streamed;
+}
+
+// What the stream must give: with Stop, the text up to its first ill-formed sequence, and the
+// stop there; with Replace, the whole text.
+template <typename Unit>
+Streamed<Unit> ExpectedStream(const CCodeTable& table, const Units<Unit>& text,
+                              ConvertDirection direction, OnInvalid onInvalid) {
+    Streamed<Unit> expected;
+    if (onInvalid == OnInvalid::Stop) expected.stop = FirstIllFormed(text);
+    const std::size_t end = expected.stop ? expected.stop->at : text.size();
+    expected.out = Expected(table, text.substr(0, end), direction);
+    return expected;
 }
 
 // Text made of runs that the converters treat apart: ASCII long enough for vector blocks,
@@ -130,15 +227,15 @@ protected:
     }
 
     template <typename Unit>
-    void ExpectAsBefore(int rounds, std::uint32_t seed) {
-        ExpectAsBefore<Unit>(rounds, seed, [](std::mt19937& random, int round) {
+    void ExpectAsTheSteps(int rounds, std::uint32_t seed) {
+        ExpectAsTheSteps<Unit>(rounds, seed, [](std::mt19937& random, int round) {
             return RandomText<Unit>(random, round % 7 == 0 ? 3000 : 60, round % 4 != 0);
         });
     }
 
     // makeText(random, round) gives each round's text.
     template <typename Unit, typename MakeText>
-    void ExpectAsBefore(int rounds, std::uint32_t seed, MakeText makeText) {
+    void ExpectAsTheSteps(int rounds, std::uint32_t seed, MakeText makeText) {
         std::mt19937 random(seed);
         for (int round = 0; round < rounds; ++round) {
             CCodeTable table;
@@ -151,13 +248,13 @@ protected:
             for (const auto direction : {ConvertDirection::ToCipher, ConvertDirection::ToPlain}) {
                 const TextConverter converter(table, direction, GetParam());
                 for (const OnInvalid onInvalid : {OnInvalid::Stop, OnInvalid::Replace}) {
-                    // A stream that ended or stopped leaves nothing behind: one converter of
-                    // each serves both ways of cutting the text.
+                    const Streamed<Unit> expected =
+                        ExpectedStream(table, text, direction, onInvalid);
+                    // A stream that ended or stopped leaves nothing behind: one converter
+                    // serves both ways of cutting the text.
                     UnicodeConverter<Unit> now(converter, onInvalid);
-                    reference::UnicodeConverterBefore<Unit> before(converter, onInvalid);
                     for (const std::vector<std::size_t>* pieces : {&cuts, &kWhole}) {
-                        ASSERT_TRUE(Stream<Unit>(now, text, *pieces) ==
-                                    Stream<Unit>(before, text, *pieces))
+                        ASSERT_EQ(Stream<Unit>(now, text, *pieces), expected)
                             << "round " << round << ", direction " << static_cast<int>(direction)
                             << ", replacing " << (onInvalid == OnInvalid::Replace) << ", in "
                             << pieces->size() + 1 << " pieces, kernel "
@@ -178,19 +275,19 @@ INSTANTIATE_TEST_SUITE_P(Each, UnicodeConverterKernels,
                              return std::string(ConvertKernelName(info.param));
                          });
 
-TEST_P(UnicodeConverterKernels, Utf8AsBefore) {
-    ExpectAsBefore<std::uint8_t>(60, 1901);
+TEST_P(UnicodeConverterKernels, Utf8AsTheSteps) {
+    ExpectAsTheSteps<std::uint8_t>(60, 1901);
 }
 
-TEST_P(UnicodeConverterKernels, Utf16AsBefore) {
-    ExpectAsBefore<char16_t>(60, 1902);
+TEST_P(UnicodeConverterKernels, Utf16AsTheSteps) {
+    ExpectAsTheSteps<char16_t>(60, 1902);
 }
 
 // Japanese text goes through blocks of 64 bytes, which end before anything but ASCII and
 // three-byte characters, and before a character that the block cuts off: some of each, and
 // characters of every kind of page, at every place in a block. Long enough that the converter
 // makes its blocks' tables part of the way through.
-TEST_P(UnicodeConverterKernels, MostlyJapaneseAsBefore) {
+TEST_P(UnicodeConverterKernels, MostlyJapaneseAsTheSteps) {
     static const std::vector<std::string> kJapanese = {"あ", "ン", "漢",     "字", "「",
                                                        "」", "、", "。",     "ー", "０",
                                                        "Ａ", "ｱ",  "\u3000", "〒", "ヴ"};
@@ -212,7 +309,7 @@ TEST_P(UnicodeConverterKernels, MostlyJapaneseAsBefore) {
                                                    "\xE0\x9F\xBF",
                                                    "\xC0\xAF",
                                                    "\xF0\x9F\x98"};
-    ExpectAsBefore<std::uint8_t>(12, 1903, [](std::mt19937& random, int round) {
+    ExpectAsTheSteps<std::uint8_t>(12, 1903, [](std::mt19937& random, int round) {
         std::string text;
         while (text.size() < 6000) {
             const unsigned kind = random() % 64;
