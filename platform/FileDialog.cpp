@@ -15,7 +15,6 @@
 namespace platform {
 
 namespace {
-FileDialogsInForce* g_inForce = nullptr;
 // Qt's own dialog's, remembered for this run only: where keys live is nobody else's business.
 QString g_lastFolder;
 
@@ -74,19 +73,6 @@ void KeepNoSettings() {
     (void)done;
 }
 }  // namespace
-
-FileDialogsInForce::FileDialogsInForce(FileDialogs* dialogs)
-    : m_dialogs(dialogs), m_previous(g_inForce) {
-    g_inForce = this;
-}
-
-FileDialogsInForce::~FileDialogsInForce() {
-    if (g_inForce == this) g_inForce = m_previous;
-}
-
-FileDialogs* FileDialogsInForce::Current() {
-    return g_inForce != nullptr ? g_inForce->m_dialogs : nullptr;
-}
 
 }  // namespace platform
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/Constants.h"
+#include "platform/InForce.h"
 
 constexpr UINT OFN_HIDEREADONLY = 0x0004;
 constexpr UINT OFN_OVERWRITEPROMPT = 0x0002;
@@ -83,21 +84,7 @@ public:
     QString lastFolder;
 };
 
-// While one lives, file dialogs go to the dialogs given, or to Qt's own dialog for null. The
-// latest made is the one in force; the one before comes back when it ends.
-class FileDialogsInForce {
-public:
-    explicit FileDialogsInForce(FileDialogs* dialogs);
-    ~FileDialogsInForce();
-    FileDialogsInForce(const FileDialogsInForce&) = delete;
-    FileDialogsInForce& operator=(const FileDialogsInForce&) = delete;
-
-    // Null: Qt's own dialog.
-    static FileDialogs* Current();
-
-private:
-    FileDialogs* m_dialogs;
-    FileDialogsInForce* m_previous;
-};
+// While one lives, file dialogs go to the dialogs it names (null: Qt's own dialog).
+using FileDialogsInForce = InForce<FileDialogs>;
 
 }  // namespace platform

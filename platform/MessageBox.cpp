@@ -6,10 +6,6 @@
 
 namespace platform {
 
-namespace {
-MessageBoxesInForce* g_inForce = nullptr;
-}
-
 QMessageBox::Icon MessageBoxIcon(UINT type) {
     switch (type & 0xF0) {
         case MB_ICONSTOP:
@@ -21,19 +17,6 @@ QMessageBox::Icon MessageBoxIcon(UINT type) {
         default:
             return QMessageBox::Warning;  // the exclamation mark
     }
-}
-
-MessageBoxesInForce::MessageBoxesInForce(MessageBoxes* boxes)
-    : m_boxes(boxes), m_previous(g_inForce) {
-    g_inForce = this;
-}
-
-MessageBoxesInForce::~MessageBoxesInForce() {
-    if (g_inForce == this) g_inForce = m_previous;
-}
-
-MessageBoxes* MessageBoxesInForce::Current() {
-    return g_inForce != nullptr ? g_inForce->m_boxes : nullptr;
 }
 
 }  // namespace platform

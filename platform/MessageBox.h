@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "platform/Constants.h"
+#include "platform/InForce.h"
 
 // A message box captioned with the program's name. MB_OK alone shows the exclamation icon.
 // MB_YESNO asks, and answers IDYES or IDNO; MB_DEFBUTTON2 makes no the default.
@@ -23,21 +24,7 @@ public:
     virtual int Show(const QString& text, UINT type) = 0;
 };
 
-// While one lives, AfxMessageBox goes to the boxes given, or to Qt's own box for null. The
-// latest made is the one in force; the one before comes back when it ends.
-class MessageBoxesInForce {
-public:
-    explicit MessageBoxesInForce(MessageBoxes* boxes);
-    ~MessageBoxesInForce();
-    MessageBoxesInForce(const MessageBoxesInForce&) = delete;
-    MessageBoxesInForce& operator=(const MessageBoxesInForce&) = delete;
-
-    // Null: Qt's own box.
-    static MessageBoxes* Current();
-
-private:
-    MessageBoxes* m_boxes;
-    MessageBoxesInForce* m_previous;
-};
+// While one lives, AfxMessageBox goes to the boxes it names (null: Qt's own box).
+using MessageBoxesInForce = InForce<MessageBoxes>;
 
 }  // namespace platform

@@ -219,36 +219,32 @@ private slots:
         QFETCH(int, button);
         QFETCH(int, destination);
         CCipherDlg dlg;
-        QString before;
-        QString once;
-        QString twice;
-        QStringList undone;
-        QStringList redone;
+        // The destination pane after each step: typed into, converted once and twice, undone
+        // twice (Ctrl+Z), redone twice (Ctrl+Y, Ctrl+Shift+Z).
+        QStringList seen;
         RunMainWindow(dlg, [&] {
             TypeIntoPanes(dlg, kLeft, kRight);
             QPlainTextEdit* pane = Pane(dlg, destination);
             const int source = destination == IDC_EDIT_RIGHT ? IDC_EDIT_LEFT : IDC_EDIT_RIGHT;
-            before = pane->toPlainText();
+            seen << pane->toPlainText();
             QTest::mouseClick(Button(dlg, button), Qt::LeftButton);
-            once = pane->toPlainText();
+            seen << pane->toPlainText();
             // The source changes, so the second conversion is a second step.
             TypeText(Pane(dlg, source), QStringLiteral("さ"));
             QTest::mouseClick(Button(dlg, button), Qt::LeftButton);
-            twice = pane->toPlainText();
+            seen << pane->toPlainText();
             pane->setFocus();
-            QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
-            undone << pane->toPlainText();
-            QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier);
-            undone << pane->toPlainText();
-            QTest::keyClick(pane, Qt::Key_Y, Qt::ControlModifier);
-            redone << pane->toPlainText();
-            QTest::keyClick(pane, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-            redone << pane->toPlainText();
+            for (const QKeyCombination keys :
+                 {Qt::CTRL | Qt::Key_Z, Qt::CTRL | Qt::Key_Z, Qt::CTRL | Qt::Key_Y,
+                  Qt::CTRL | Qt::SHIFT | Qt::Key_Z}) {
+                QTest::keyClick(pane, keys.key(), keys.keyboardModifiers());
+                seen << pane->toPlainText();
+            }
         });
-        QVERIFY(once != before);
-        QVERIFY(twice != once);
-        QCOMPARE(undone, (QStringList{once, before}));
-        QCOMPARE(redone, (QStringList{once, twice}));
+        QCOMPARE(seen.size(), 7);
+        QVERIFY(seen[1] != seen[0]);
+        QVERIFY(seen[2] != seen[1]);
+        QCOMPARE(seen.mid(3), (QStringList{seen[1], seen[0], seen[1], seen[2]}));
     }
 
     // 新しい鍵を作る keeps the key it replaces as CODE.TBL.bak, private, one generation deep.

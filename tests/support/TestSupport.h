@@ -68,23 +68,21 @@ inline void FillRandomPermutation(CCodeTable& table, std::mt19937& rng) {
 
 // Gives `value` to entry `k` and the entry's old value to whoever held `value`, so that the
 // half stays a permutation.
-inline void GiveWord(CCodeTable& table, int k, std::uint32_t value) {
-    for (auto& pair : table.m_wordPairs) {
+template <typename Pairs, typename Value>
+void GiveCipher(Pairs& pairs, int k, Value value) {
+    for (auto& pair : pairs) {
         if (pair.cipher == value) {
-            pair.cipher = table.m_wordPairs[k].cipher;
+            pair.cipher = pairs[k].cipher;
             break;
         }
     }
-    table.m_wordPairs[k].cipher = value;
+    pairs[k].cipher = value;
+}
+inline void GiveWord(CCodeTable& table, int k, std::uint32_t value) {
+    GiveCipher(table.m_wordPairs, k, value);
 }
 inline void GiveByte(CCodeTable& table, int k, std::uint8_t value) {
-    for (auto& pair : table.m_bytePairs) {
-        if (pair.cipher == value) {
-            pair.cipher = table.m_bytePairs[k].cipher;
-            break;
-        }
-    }
-    table.m_bytePairs[k].cipher = value;
+    GiveCipher(table.m_bytePairs, k, value);
 }
 
 inline void ExpectSameTable(const CCodeTable& actual, const CCodeTable& expected) {
