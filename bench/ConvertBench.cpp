@@ -24,12 +24,14 @@
 #include "core/CodeTable.h"
 #include "core/ConvertText.h"
 #include "tests/support/LinearConvert.h"
+#include "tests/support/Recode.h"
 
 namespace {
 
 using kakuren::CCodeTable;
 using kakuren::ConvertDirection;
 using kakuren::ConvertKernel;
+using kakuren::test::Recode;
 
 constexpr std::size_t kTextSize = 64'000'000;
 // The linear scan takes seconds over the whole text; a slice gives the same rate.
@@ -70,23 +72,6 @@ const char kAsciiProse[] =
     "the afternoon,\" he replied, and put two buns into a paper bag.\n"
     "In the evening the market street fills with shoppers: cabbages, tomatoes and potatoes "
     "are stacked high, and the fishmonger calls out today's catch (mackerel, 3 for 500 yen).\n";
-
-std::string Recode(const char* to, const char* from, std::string_view in) {
-    const iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error(std::string("iconv_open: ") + std::strerror(errno));
-    std::string out(in.size() * 4 + 16, '\0');
-    char* ip = const_cast<char*>(in.data());
-    std::size_t il = in.size();
-    char* op = out.data();
-    std::size_t ol = out.size();
-    const std::size_t done = iconv(cd, &ip, &il, &op, &ol);
-    iconv_close(cd);
-    if (done == static_cast<std::size_t>(-1))
-        throw std::runtime_error(std::string("iconv: ") + std::strerror(errno));
-    out.resize(out.size() - ol);
-    return out;
-}
 
 // The prose cut into sentences and drawn at random up to the size, so that the text does not
 // repeat with a period that a branch predictor could learn.

@@ -1,7 +1,6 @@
 // kakuren-cli, run as a child process: round trips, chunk boundaries and every error path.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -27,6 +26,7 @@
 #include "keyfile/Fingerprint.h"
 #include "keyfile/KeyFile.h"
 #include "tests/support/CodePageOracle.h"
+#include "tests/support/Recode.h"
 #include "tests/support/ReferencePipeline.h"
 
 namespace kakuren {
@@ -35,20 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using cli::kChunkSize;
 using namespace test;
-
-std::string ToCp932(const std::string& utf8) {
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    std::string in = utf8;
-    std::string out(utf8.size() * 2 + 16, '\0');
-    char* ip = in.data();
-    char* op = out.data();
-    std::size_t il = in.size(), ol = out.size();
-    const std::size_t r = iconv(cd, &ip, &il, &op, &ol);
-    iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1)) throw std::runtime_error("iconv");
-    out.resize(out.size() - ol);
-    return out;
-}
 
 const std::string kProse =
     "吾輩は猫である。名前はまだ無い。\r\n"

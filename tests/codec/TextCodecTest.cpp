@@ -19,6 +19,7 @@
 #include "tests/support/CodePageOracle.h"
 #include "tests/support/CodecSteps.h"
 #include "tests/support/FeedInPieces.h"
+#include "tests/support/Recode.h"
 #include "tests/support/ReferencePipeline.h"
 #include "tests/support/TestSupport.h"
 
@@ -432,17 +433,7 @@ TEST(TextCodec, JapaneseProseRoundTrips) {
         ASSERT_FALSE(encoded.runs[0].bytes.empty());
         EXPECT_EQ(DecodeText(encoded), text);
         // The bytes are what iconv makes of the whole text.
-        iconv_t cd = iconv_open("CP932", "UTF-8");
-        std::string in = text;
-        std::string out(text.size() * 2, '\0');
-        char* ip = in.data();
-        char* op = out.data();
-        std::size_t il = in.size();
-        std::size_t ol = out.size();
-        ASSERT_NE(iconv(cd, &ip, &il, &op, &ol), static_cast<std::size_t>(-1));
-        iconv_close(cd);
-        out.resize(out.size() - ol);
-        EXPECT_EQ(Hex(encoded.runs[0].bytes), Hex(out));
+        EXPECT_EQ(Hex(encoded.runs[0].bytes), Hex(test::ToCp932(text)));
     }
 }
 

@@ -3,7 +3,6 @@
 // bytes, mostly ASCII, real text and stretches of each kind of block, whole and in random
 // pieces, with keys both ways.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include "core/ConvertText.h"
 #include "tests/support/FeedInPieces.h"
 #include "tests/support/LinearConvert.h"
+#include "tests/support/Recode.h"
 #include "tests/support/TestSupport.h"
 
 namespace kakuren {
@@ -80,24 +80,9 @@ std::string Joined(const std::vector<Call>& calls) {
     return all;
 }
 
-std::string ToCp932(std::string_view utf8) {
-    const iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
-    std::string out(utf8.size() * 2, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char* to = out.data();
-    std::size_t outLeft = out.size();
-    const std::size_t done = iconv(cd, &in, &inLeft, &to, &outLeft);
-    iconv_close(cd);
-    if (done == static_cast<std::size_t>(-1)) return {};
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
 // Prose with kana, kanji, symbols, full-width and half-width forms, ASCII and line breaks.
 const std::string& RealText() {
-    static const std::string text = ToCp932(
+    static const std::string text = test::ToCp932(
         "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。\r\n"
         "【お知らせ】本日のメニュー：カレーライス ￥６８０、ｶﾚｰﾗｲｽ(大盛り)＋１００円。※売り切れの"
         "際はご容赦ください。問い合わせは内線1234まで。\n"
