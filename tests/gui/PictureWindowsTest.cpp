@@ -30,16 +30,36 @@ std::unique_ptr<CDialog> MakePicture(int templateId) {
     }
 }
 
-// Runs a picture window; once it is up, act runs on it. Returns the modal result.
-int RunPicture(CDialog& dlg, const std::function<void(CDialog&)>& act) {
-    QTimer::singleShot(0, &dlg, [&dlg, act] {
-        if (QTest::qWaitForWindowExposed(&dlg, 1000)) act(dlg);
+// Timer events that reach a window other than those a test sends itself: its own timer firing.
+class OwnTimerWatch : public QObject {
+public:
+    explicit OwnTimerWatch(QObject& window) { window.installEventFilter(this); }
+    int fired = 0;
+    bool sending = false;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Timer && !sending) ++fired;
+        return false;
+    }
+};
+
+// Runs a picture window; as soon as it is shown, act runs on it. Returns the modal result.
+// `ownTimer` counts the window's own timer events while it ran: none when act ended it.
+int RunPicture(CDialog& dlg, const std::function<void(CDialog&)>& act, int* ownTimer = nullptr) {
+    OwnTimerWatch watch(dlg);
+    QTimer::singleShot(0, &dlg, [&dlg, &watch, act] {
+        watch.sending = true;
+        if (dlg.isVisible()) act(dlg);
+        watch.sending = false;
         // A picture that failed to end must not hold the rest of the run.
         QTimer::singleShot(5000, &dlg, [&dlg] {
             if (dlg.isVisible()) dlg.EndDialog(guitest::kLeftOpen);
         });
     });
-    return dlg.DoModal();
+    const int result = dlg.DoModal();
+    if (ownTimer != nullptr) *ownTimer = watch.fired;
+    return result;
 }
 
 void AddTemplateRows() {
@@ -91,11 +111,11 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, result);
         const std::unique_ptr<CDialog> dlg = MakePicture(templateId);
-        QElapsedTimer clock;
-        clock.start();
-        QCOMPARE(RunPicture(*dlg, [key](CDialog& d) { QTest::keyClick(&d, Qt::Key(key)); }),
+        int ownTimer = -1;
+        QCOMPARE(RunPicture(
+                     *dlg, [key](CDialog& d) { QTest::keyClick(&d, Qt::Key(key)); }, &ownTimer),
                  result);
-        QVERIFY2(clock.elapsed() < 900, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(ownTimer, 0);  // the key ended it, not its own timer
     }
 
     void anyTimerEndsIt_data() {
@@ -111,14 +131,16 @@ private slots:
         QFETCH(int, templateId);
         QFETCH(int, timerId);
         const std::unique_ptr<CDialog> dlg = MakePicture(templateId);
-        QElapsedTimer clock;
-        clock.start();
-        const int result = RunPicture(*dlg, [timerId](CDialog& d) {
-            QTimerEvent tick(timerId);
-            QApplication::sendEvent(&d, &tick);
-        });
+        int ownTimer = -1;
+        const int result = RunPicture(
+            *dlg,
+            [timerId](CDialog& d) {
+                QTimerEvent tick(timerId);
+                QApplication::sendEvent(&d, &tick);
+            },
+            &ownTimer);
         QCOMPARE(result, IDOK);
-        QVERIFY2(clock.elapsed() < 900, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(ownTimer, 0);  // the tick ended it, not its own timer
     }
 
     void layoutFollowsTheTemplate_data() { AddTemplateRows(); }
