@@ -13,36 +13,33 @@
 
 namespace kakuren::test {
 
-// Each half a permutation of its code set without fixed points, 16-bit words, the two
-// glyphless codes given to each other.
+// One half of a key: the plain values its code set's, in order, and the ciphers a permutation
+// of the set without fixed points, none wider than 16 bits.
+template <typename Pairs>
+::testing::AssertionResult HalfIsValid(const Pairs& pairs, std::vector<std::uint32_t> set,
+                                       const char* half) {
+    std::vector<std::uint32_t> ciphers;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        if (pairs[k].plain != set[k])
+            return ::testing::AssertionFailure() << half << " plain value changed at " << k;
+        if (pairs[k].cipher == pairs[k].plain)
+            return ::testing::AssertionFailure() << half << " fixed point at " << k;
+        if (pairs[k].cipher >= 0x10000)
+            return ::testing::AssertionFailure() << half << " wider than 16 bits at " << k;
+        ciphers.push_back(pairs[k].cipher);
+    }
+    std::sort(ciphers.begin(), ciphers.end());
+    std::sort(set.begin(), set.end());
+    if (ciphers != set) return ::testing::AssertionFailure() << half << "s are no permutation";
+    return ::testing::AssertionSuccess();
+}
+
+// Each half valid, the two glyphless codes given to each other.
 inline ::testing::AssertionResult KeyIsValid(const CCodeTable& table) {
-    const auto byteSet = oracle::ByteCodeSet();
-    auto wordSet = oracle::WordCodeSet();
-    std::vector<std::uint32_t> bytes;
-    for (int k = 0; k < CCodeTable::BYTE_PAIR_COUNT; ++k) {
-        const ByteCodePair& pair = table.m_bytePairs[k];
-        if (pair.plain != byteSet[k])
-            return ::testing::AssertionFailure() << "byte plain value changed at " << k;
-        if (pair.cipher == pair.plain)
-            return ::testing::AssertionFailure() << "byte fixed point at " << k;
-        bytes.push_back(pair.cipher);
-    }
-    std::vector<std::uint32_t> words;
-    for (int k = 0; k < CCodeTable::WORD_PAIR_COUNT; ++k) {
-        const WordCodePair& pair = table.m_wordPairs[k];
-        if (pair.plain != wordSet[k])
-            return ::testing::AssertionFailure() << "word plain value changed at " << k;
-        if (pair.cipher == pair.plain)
-            return ::testing::AssertionFailure() << "word fixed point at " << k;
-        if (pair.cipher >= 0x10000)
-            return ::testing::AssertionFailure() << "word wider than 16 bits at " << k;
-        words.push_back(pair.cipher);
-    }
-    std::sort(bytes.begin(), bytes.end());
-    std::sort(words.begin(), words.end());
-    std::sort(wordSet.begin(), wordSet.end());
-    if (bytes != byteSet) return ::testing::AssertionFailure() << "bytes are no permutation";
-    if (words != wordSet) return ::testing::AssertionFailure() << "words are no permutation";
+    if (auto bytes = HalfIsValid(table.m_bytePairs, oracle::ByteCodeSet(), "byte"); !bytes)
+        return bytes;
+    if (auto words = HalfIsValid(table.m_wordPairs, oracle::WordCodeSet(), "word"); !words)
+        return words;
     if (table.m_wordPairs[146].cipher != 0x817F || table.m_wordPairs[232].cipher != 0x837F)
         return ::testing::AssertionFailure() << "0x817F and 0x837F are not each other's";
     if (!table.HasKey()) return ::testing::AssertionFailure() << "HasKey is false";

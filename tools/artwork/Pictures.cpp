@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "tools/artwork/Artwork.h"
@@ -98,42 +99,49 @@ void DrawCentredRuns(QPainter& p, const QRectF& box, const std::vector<TextRun>&
     }
 }
 
+// A picture in its frame, with the maker's mark and the band of text at the foot; `middle`
+// draws what is between, antialiased.
+QImage DrawPicture(const QString& band, const std::function<void(QPainter&)>& middle) {
+    QImage picture = NewPicture();
+    QPainter p(&picture);
+    DrawFrame(p);
+    p.setRenderHint(QPainter::Antialiasing);
+    middle(p);
+    DrawMakersMark(p);
+    DrawBand(p, band);
+    p.end();
+    return picture;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // 140: the start-up picture
 
 QImage Picture140() {
-    QImage picture = NewPicture();
-    QPainter p(&picture);
-    DrawFrame(p);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    return DrawPicture(QStringLiteral("KAKUREN Version 1.0"), [](QPainter& p) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
 
-    const QImage icon = Icon128Large(256);
-    p.drawImage(QRect(30, 40, 120, 120), icon);
+        const QImage icon = Icon128Large(256);
+        p.drawImage(QRect(30, 40, 120, 120), icon);
 
-    // The window's caption reads "カクレン１号" with a full-width digit; so does the picture.
-    const QString kana = QStringLiteral("カクレン");
-    const QString number = QStringLiteral("１");
-    const QString suffix = QStringLiteral("号");
-    p.setPen(QColor(24, 40, 110));
-    const QRect titleBox(160, 52, 246, 60);
-    DrawCentredRuns(p, titleBox,
-                    {TextRun{kana, TextFont(44, kana, true)},
-                     TextRun{number, FullWidthTextFont(44, number, true)},
-                     TextRun{suffix, TextFont(44, suffix, true)}});
-    p.setPen(QPen(QColor(0, 190, 215), 3));
-    p.drawLine(QPoint(182, 118), QPoint(384, 118));
-    const QString tagline = QStringLiteral("文章を鍵で暗号に、暗号を文章に");
-    p.setPen(QColor(70, 70, 80));
-    p.setFont(TextFont(15, tagline));
-    p.drawText(QRect(160, 124, 246, 30), Qt::AlignCenter, tagline);
-
-    DrawMakersMark(p);
-    DrawBand(p, QStringLiteral("KAKUREN Version 1.0"));
-    p.end();
-    return picture;
+        // The window's caption reads "カクレン１号" with a full-width digit; so does the picture.
+        const QString kana = QStringLiteral("カクレン");
+        const QString number = QStringLiteral("１");
+        const QString suffix = QStringLiteral("号");
+        p.setPen(QColor(24, 40, 110));
+        const QRect titleBox(160, 52, 246, 60);
+        DrawCentredRuns(p, titleBox,
+                        {TextRun{kana, TextFont(44, kana, true)},
+                         TextRun{number, FullWidthTextFont(44, number, true)},
+                         TextRun{suffix, TextFont(44, suffix, true)}});
+        p.setPen(QPen(QColor(0, 190, 215), 3));
+        p.drawLine(QPoint(182, 118), QPoint(384, 118));
+        const QString tagline = QStringLiteral("文章を鍵で暗号に、暗号を文章に");
+        p.setPen(QColor(70, 70, 80));
+        p.setFont(TextFont(15, tagline));
+        p.drawText(QRect(160, 124, 246, 30), Qt::AlignCenter, tagline);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -237,54 +245,46 @@ void DrawCup(QPainter& p, qreal cx, qreal bottom, int mood) {
 }  // namespace
 
 QImage Picture145() {
-    QImage picture = NewPicture();
-    QPainter p(&picture);
-    DrawFrame(p);
-    p.setRenderHint(QPainter::Antialiasing);
+    return DrawPicture(QStringLiteral("ただいま暗号鍵を作成しています。"), [](QPainter& p) {
+        const QString wait = QStringLiteral("Wait a minute, please...");
+        p.setPen(Qt::black);
+        p.setFont(TextFont(17, wait));
+        p.drawText(QRect(kFrame.left() + 12, kFrame.top() + 8, 260, 26),
+                   Qt::AlignLeft | Qt::AlignVCenter, wait);
 
-    const QString wait = QStringLiteral("Wait a minute, please...");
-    p.setPen(Qt::black);
-    p.setFont(TextFont(17, wait));
-    p.drawText(QRect(kFrame.left() + 12, kFrame.top() + 8, 260, 26),
-               Qt::AlignLeft | Qt::AlignVCenter, wait);
+        // The panel: a pink wall above a pale blue shelf.
+        const QRectF panel(36, 44, 354, 124);
+        QPainterPath panelPath;
+        panelPath.addRoundedRect(panel, 12, 12);
+        p.save();
+        p.setClipPath(panelPath);
+        p.fillRect(panel, QColor(250, 204, 218));
+        for (int i = 0; i < 6; ++i) {
+            p.fillRect(QRectF(panel.left() + 14 + i * 60, panel.top(), 28, panel.height()),
+                       QColor(253, 218, 229));
+        }
+        p.fillRect(QRectF(panel.left(), 132, panel.width(), panel.bottom() - 132),
+                   QColor(196, 226, 248));
+        p.fillRect(QRectF(panel.left(), 132, panel.width(), 3), QColor(160, 200, 232));
+        p.restore();
+        p.setPen(QPen(QColor(214, 150, 172), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(panelPath);
 
-    // The panel: a pink wall above a pale blue shelf.
-    const QRectF panel(36, 44, 354, 124);
-    QPainterPath panelPath;
-    panelPath.addRoundedRect(panel, 12, 12);
-    p.save();
-    p.setClipPath(panelPath);
-    p.fillRect(panel, QColor(250, 204, 218));
-    for (int i = 0; i < 6; ++i) {
-        p.fillRect(QRectF(panel.left() + 14 + i * 60, panel.top(), 28, panel.height()),
-                   QColor(253, 218, 229));
-    }
-    p.fillRect(QRectF(panel.left(), 132, panel.width(), panel.bottom() - 132),
-               QColor(196, 226, 248));
-    p.fillRect(QRectF(panel.left(), 132, panel.width(), 3), QColor(160, 200, 232));
-    p.restore();
-    p.setPen(QPen(QColor(214, 150, 172), 1.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(panelPath);
+        const qreal bottom = 150;
+        const std::array<qreal, 3> centres = {122, 213, 304};
+        for (std::size_t i = 0; i < centres.size(); ++i) {
+            DrawSteam(p, QPointF(centres[i] - 2, bottom - 66));
+            DrawCup(p, centres[i], bottom, static_cast<int>(i));
+        }
 
-    const qreal bottom = 150;
-    const std::array<qreal, 3> centres = {122, 213, 304};
-    for (std::size_t i = 0; i < centres.size(); ++i) {
-        DrawSteam(p, QPointF(centres[i] - 2, bottom - 66));
-        DrawCup(p, centres[i], bottom, static_cast<int>(i));
-    }
-
-    // Sleepy letters drifting from the last cup.
-    p.setPen(QColor(90, 110, 170));
-    p.setFont(TextFont(16, QStringLiteral("Zz"), true));
-    p.drawText(QPointF(346, 80), QStringLiteral("Z"));
-    p.setFont(TextFont(12, QStringLiteral("z"), true));
-    p.drawText(QPointF(360, 66), QStringLiteral("z"));
-
-    DrawMakersMark(p);
-    DrawBand(p, QStringLiteral("ただいま暗号鍵を作成しています。"));
-    p.end();
-    return picture;
+        // Sleepy letters drifting from the last cup.
+        p.setPen(QColor(90, 110, 170));
+        p.setFont(TextFont(16, QStringLiteral("Zz"), true));
+        p.drawText(QPointF(346, 80), QStringLiteral("Z"));
+        p.setFont(TextFont(12, QStringLiteral("z"), true));
+        p.drawText(QPointF(360, 66), QStringLiteral("z"));
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -356,69 +356,61 @@ void DrawRing(QPainter& p, QPointF centre, qreal radius) {
 }  // namespace
 
 QImage Picture146() {
-    QImage picture = NewPicture();
-    QPainter p(&picture);
-    DrawFrame(p);
-    p.setRenderHint(QPainter::Antialiasing);
+    return DrawPicture(QStringLiteral("鍵は安全な場所に保管してください。"), [](QPainter& p) {
+        const QPointF ring(150, 50);
+        const qreal radius = 30;
+        const auto onRing = [&](qreal degrees) {
+            const qreal a = qDegreesToRadians(degrees);
+            return ring + QPointF(std::cos(a), std::sin(a)) * radius;
+        };
 
-    const QPointF ring(150, 50);
-    const qreal radius = 30;
-    const auto onRing = [&](qreal degrees) {
-        const qreal a = qDegreesToRadians(degrees);
-        return ring + QPointF(std::cos(a), std::sin(a)) * radius;
-    };
+        // The tag hangs on a cord from the right of the ring.
+        const QRectF tag(240, 40, 150, 80);
+        const QPointF tagHole(tag.left() + 16, tag.center().y());
+        p.setPen(QPen(QColor(120, 120, 110), 2, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        QPainterPath cord;
+        cord.moveTo(onRing(15));
+        cord.cubicTo(onRing(15) + QPointF(20, 18), tagHole + QPointF(-26, 12), tagHole);
+        p.drawPath(cord);
 
-    // The tag hangs on a cord from the right of the ring.
-    const QRectF tag(240, 40, 150, 80);
-    const QPointF tagHole(tag.left() + 16, tag.center().y());
-    p.setPen(QPen(QColor(120, 120, 110), 2, Qt::SolidLine, Qt::RoundCap));
-    p.setBrush(Qt::NoBrush);
-    QPainterPath cord;
-    cord.moveTo(onRing(15));
-    cord.cubicTo(onRing(15) + QPointF(20, 18), tagHole + QPointF(-26, 12), tagHole);
-    p.drawPath(cord);
+        QPainterPath tagPath;
+        tagPath.moveTo(tag.left() + 22, tag.top());
+        tagPath.lineTo(tag.right() - 6, tag.top());
+        tagPath.quadTo(tag.right(), tag.top(), tag.right(), tag.top() + 6);
+        tagPath.lineTo(tag.right(), tag.bottom() - 6);
+        tagPath.quadTo(tag.right(), tag.bottom(), tag.right() - 6, tag.bottom());
+        tagPath.lineTo(tag.left() + 22, tag.bottom());
+        tagPath.lineTo(tag.left(), tag.bottom() - 22);
+        tagPath.lineTo(tag.left(), tag.top() + 22);
+        tagPath.closeSubpath();
+        QPainterPath holePath;
+        holePath.addEllipse(tagHole, 5, 5);
+        QLinearGradient tagFill(0, tag.top(), 0, tag.bottom());
+        tagFill.setColorAt(0, QColor(226, 236, 224));
+        tagFill.setColorAt(1, QColor(204, 218, 202));
+        p.setPen(QPen(QColor(118, 140, 114), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(tagFill);
+        p.drawPath(tagPath.subtracted(holePath));
+        p.setPen(QPen(QColor(176, 194, 172), 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(tagHole, 7.5, 7.5);
 
-    QPainterPath tagPath;
-    tagPath.moveTo(tag.left() + 22, tag.top());
-    tagPath.lineTo(tag.right() - 6, tag.top());
-    tagPath.quadTo(tag.right(), tag.top(), tag.right(), tag.top() + 6);
-    tagPath.lineTo(tag.right(), tag.bottom() - 6);
-    tagPath.quadTo(tag.right(), tag.bottom(), tag.right() - 6, tag.bottom());
-    tagPath.lineTo(tag.left() + 22, tag.bottom());
-    tagPath.lineTo(tag.left(), tag.bottom() - 22);
-    tagPath.lineTo(tag.left(), tag.top() + 22);
-    tagPath.closeSubpath();
-    QPainterPath holePath;
-    holePath.addEllipse(tagHole, 5, 5);
-    QLinearGradient tagFill(0, tag.top(), 0, tag.bottom());
-    tagFill.setColorAt(0, QColor(226, 236, 224));
-    tagFill.setColorAt(1, QColor(204, 218, 202));
-    p.setPen(QPen(QColor(118, 140, 114), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(tagFill);
-    p.drawPath(tagPath.subtracted(holePath));
-    p.setPen(QPen(QColor(176, 194, 172), 3));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(tagHole, 7.5, 7.5);
+        const QString line1 = QStringLiteral("新しい鍵が");
+        const QString line2 = QStringLiteral("できました");
+        p.setPen(QColor(40, 66, 42));
+        p.setFont(TextFont(22, line1 + line2, true));
+        const QRectF text(tag.left() + 28, tag.top() + 6, tag.width() - 34, tag.height() - 12);
+        p.drawText(QRectF(text.left(), text.top(), text.width(), text.height() / 2),
+                   Qt::AlignCenter, line1);
+        p.drawText(QRectF(text.left(), text.center().y(), text.width(), text.height() / 2),
+                   Qt::AlignCenter, line2);
 
-    const QString line1 = QStringLiteral("新しい鍵が");
-    const QString line2 = QStringLiteral("できました");
-    p.setPen(QColor(40, 66, 42));
-    p.setFont(TextFont(22, line1 + line2, true));
-    const QRectF text(tag.left() + 28, tag.top() + 6, tag.width() - 34, tag.height() - 12);
-    p.drawText(QRectF(text.left(), text.top(), text.width(), text.height() / 2), Qt::AlignCenter,
-               line1);
-    p.drawText(QRectF(text.left(), text.center().y(), text.width(), text.height() / 2),
-               Qt::AlignCenter, line2);
-
-    // Two keys on the ring, the ring drawn last so that it runs through their holes.
-    DrawKey(p, onRing(150), 152);
-    DrawKey(p, onRing(95), 72);
-    DrawRing(p, ring, radius);
-
-    DrawMakersMark(p);
-    DrawBand(p, QStringLiteral("鍵は安全な場所に保管してください。"));
-    p.end();
-    return picture;
+        // Two keys on the ring, the ring drawn last so that it runs through their holes.
+        DrawKey(p, onRing(150), 152);
+        DrawKey(p, onRing(95), 72);
+        DrawRing(p, ring, radius);
+    });
 }
 
 }  // namespace kakuren::artwork
