@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QPolygonF>
 #include <QRect>
 #include <QtMath>
 #include <algorithm>
@@ -304,18 +305,19 @@ void DrawKey(QPainter& p, QPointF hole, qreal angle) {
     shaft.addRoundedRect(QRectF(24, -4.5, 72, 9), 2, 2);
     key = key.united(shaft);
     QPainterPath bit;
-    bit.moveTo(66, 3);
-    bit.lineTo(66, 14);
-    bit.lineTo(72, 14);
-    bit.lineTo(72, 10);
-    bit.lineTo(77, 10);
-    bit.lineTo(77, 15);
-    bit.lineTo(84, 15);
-    bit.lineTo(84, 9);
-    bit.lineTo(89, 9);
-    bit.lineTo(89, 13);
-    bit.lineTo(96, 13);
-    bit.lineTo(96, 3);
+    // The bit's teeth, from the blade out and back.
+    bit.addPolygon(QPolygonF({{66, 3},
+                              {66, 14},
+                              {72, 14},
+                              {72, 10},
+                              {77, 10},
+                              {77, 15},
+                              {84, 15},
+                              {84, 9},
+                              {89, 9},
+                              {89, 13},
+                              {96, 13},
+                              {96, 3}}));
     bit.closeSubpath();
     key = key.united(bit);
     QPainterPath hole1;
