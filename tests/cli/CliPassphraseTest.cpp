@@ -20,6 +20,7 @@
 #include "core/PassphraseKey.h"
 #include "keyfile/Fingerprint.h"
 #include "keyfile/KeyFile.h"
+#include "tests/support/TempFolder.h"
 
 namespace kakuren {
 namespace {
@@ -49,15 +50,9 @@ const RunOptions kEnglish = English();
 
 class CliPassphrase : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kakuren-phrase-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+    std::string Path(const std::string& name) const { return m_folder.file(name); }
 
-    fs::path m_dir;
+    test::TempFolder m_folder;
 };
 
 // Exactly one line end at the end of a file or a pipe is not part of the phrase.
@@ -121,8 +116,8 @@ TEST_F(CliPassphrase, RefusedPhrasesMakeNoKey) {
     }
     ExpectError(RunCli({"newkey", "-p", Path("none.txt"), Path("key.tbl")}, "", kEnglish), 1,
                 Path("none.txt") + ": cannot open");
-    ExpectError(RunCli({"newkey", "-p", m_dir.string(), Path("key.tbl")}, "", kEnglish), 1,
-                "is not a regular file or a pipe");
+    ExpectError(RunCli({"newkey", "-p", m_folder.path().string(), Path("key.tbl")}, "", kEnglish),
+                1, "is not a regular file or a pipe");
     RunOptions closed = kEnglish;
     closed.closeStdin = true;
     ExpectError(RunCli({"newkey", "-p", "-", Path("key.tbl")}, "", closed), 1,

@@ -28,6 +28,7 @@
 #include "tests/support/CodePageOracle.h"
 #include "tests/support/Recode.h"
 #include "tests/support/ReferencePipeline.h"
+#include "tests/support/TempFolder.h"
 
 namespace kakuren {
 namespace {
@@ -71,28 +72,16 @@ protected:
     static void SetUpTestSuite() { ::signal(SIGPIPE, SIG_IGN); }
 
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kakuren-cli-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        m_key = (m_dir / "key.tbl").string();
+        m_key = (m_folder.path() / "key.tbl").string();
         const Result r = RunCli({"newkey", m_key});
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_TRUE(ReadKeyFile(m_key, m_table).ok());
         ASSERT_TRUE(m_table.HasKey());
     }
-    void TearDown() override {
-        // A read-only folder made by a test must not stop the clean-up.
-        std::error_code ignored;
-        for (const auto& entry : fs::recursive_directory_iterator(m_dir, ignored))
-            if (entry.is_directory())
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(m_dir, ignored);
-    }
 
-    std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+    std::string Path(const std::string& name) const { return m_folder.file(name); }
 
-    fs::path m_dir;
+    test::TempFolder m_folder;
     std::string m_key;
     CCodeTable m_table;
 };
@@ -242,7 +231,7 @@ TEST_F(Cli, CheckKeyVerdicts) {
     EXPECT_EQ(r.out, Path("long.tbl") + ": valid key, fingerprint " + KeyFingerprint(m_table) +
                          " (the 5 bytes after the key are ignored)\n");
 
-    ExpectError(RunCli({"checkkey", m_dir.string()}), 1, "is a folder");
+    ExpectError(RunCli({"checkkey", m_folder.path().string()}), 1, "is a folder");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -284,7 +273,7 @@ TEST_F(Cli, FingerprintFailsWhereCheckKeyFails) {
     WriteFile(Path("short.tbl"), valid.substr(0, 100));
     for (const std::string& path :
          {Path("missing.tbl"), Path("zero.tbl"), Path("bad.tbl"), Path("twice.tbl"),
-          Path("short.tbl"), m_dir.string(), std::string("/dev/null")}) {
+          Path("short.tbl"), m_folder.path().string(), std::string("/dev/null")}) {
         SCOPED_TRACE(path);
         const Result checked = RunCli({"checkkey", path});
         ExpectError(checked, 1, path + ": ");
@@ -321,7 +310,7 @@ TEST_F(Cli, ConversionsRefuseBadKeys) {
                 ExpectError(r, 1, c.message);
                 EXPECT_EQ(r.out, "");
                 EXPECT_FALSE(fs::exists(Path("out.txt")));
-                EXPECT_FALSE(HasTempFile(m_dir));
+                EXPECT_FALSE(HasTempFile(m_folder.path()));
             }
         }
     }
@@ -356,7 +345,7 @@ TEST_F(Cli, Utf8RoundTripThroughFiles) {
     r = RunCli({"decipher", "--output=" + Path("back.txt"), "--key=" + m_key, Path("cipher.txt")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Cp932Form(ReadFile(Path("back.txt"))), Cp932Form(kProse));
-    EXPECT_FALSE(HasTempFile(m_dir));
+    EXPECT_FALSE(HasTempFile(m_folder.path()));
 }
 
 TEST_F(Cli, Cp932RoundTripConvertsBytesAsConvertTextDoes) {
@@ -493,10 +482,11 @@ TEST_F(Cli, InvalidUtf8IsReportedWithItsByteOffset) {
 TEST_F(Cli, MissingOrUnreadableInput) {
     ExpectError(RunCli({"encipher", "--key", m_key, Path("missing.txt")}), 1,
                 Path("missing.txt") + ": cannot open: No such file or directory");
-    ExpectError(RunCli({"encipher", "--key", m_key, "--output", Path("out.txt"), m_dir.string()}),
-                1, m_dir.string() + ": cannot read: Is a directory");
+    ExpectError(
+        RunCli({"encipher", "--key", m_key, "--output", Path("out.txt"), m_folder.path().string()}),
+        1, m_folder.path().string() + ": cannot read: Is a directory");
     EXPECT_FALSE(fs::exists(Path("out.txt")));
-    EXPECT_FALSE(HasTempFile(m_dir));
+    EXPECT_FALSE(HasTempFile(m_folder.path()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -509,7 +499,7 @@ TEST_F(Cli, FailedConversionLeavesAnExistingOutputUntouched) {
         const Result r = RunCli({"encipher", "--key", m_key, "--output", Path("out.txt")}, input);
         ExpectError(r, 1, "invalid UTF-8");
         EXPECT_EQ(ReadFile(Path("out.txt")), "the old content");
-        EXPECT_FALSE(HasTempFile(m_dir));
+        EXPECT_FALSE(HasTempFile(m_folder.path()));
     }
 }
 
@@ -524,7 +514,7 @@ TEST_F(Cli, OverSizeWriteIsAnErrorAndLeavesTheOutputUntouched) {
             encoding == "utf-8" ? text : std::string(4 * kChunkSize, 'a'), limited);
         ExpectError(r, 1, Path("out.txt") + ": cannot write: File too large");
         EXPECT_EQ(ReadFile(Path("out.txt")), "the old content");
-        EXPECT_FALSE(HasTempFile(m_dir));
+        EXPECT_FALSE(HasTempFile(m_folder.path()));
     }
 }
 
@@ -532,8 +522,8 @@ TEST_F(Cli, UnwritableOutputFolder) {
     const std::string missing = Path("no/such/out.txt");
     ExpectError(RunCli({"encipher", "--key", m_key, "--output", missing}, "text"), 1,
                 missing + ": cannot write: No such file or directory");
-    ExpectError(RunCli({"encipher", "--key", m_key, "--output", m_dir.string()}, "text"), 1,
-                "Is a directory");
+    ExpectError(RunCli({"encipher", "--key", m_key, "--output", m_folder.path().string()}, "text"),
+                1, "Is a directory");
 
     if (::geteuid() == 0) return;  // root writes into a read-only folder anyway
     fs::create_directory(Path("locked"));
@@ -552,7 +542,7 @@ TEST_F(Cli, ReadOnlyOutputIsNotReplaced) {
     ExpectError(RunCli({"encipher", "--key", m_key, "--output", Path("out.txt")}, "text"), 1,
                 Path("out.txt") + ": the file is read-only; it was not replaced");
     EXPECT_EQ(ReadFile(Path("out.txt")), "the old content");
-    EXPECT_FALSE(HasTempFile(m_dir));
+    EXPECT_FALSE(HasTempFile(m_folder.path()));
 }
 
 TEST_F(Cli, OutputDashIsStandardOutput) {
@@ -574,7 +564,7 @@ TEST_F(Cli, SuccessfulConversionReplacesTheOutputAndKeepsItsMode) {
     struct stat st {};
     ASSERT_EQ(::stat(Path("out.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_FALSE(HasTempFile(m_dir));
+    EXPECT_FALSE(HasTempFile(m_folder.path()));
 }
 
 TEST_F(Cli, OutputToANamedPipeIsWrittenDirectly) {
@@ -622,13 +612,14 @@ TEST_F(Cli, InterruptedConversionLeavesNoTemporaryFile) {
         Child child({"encipher", "--key", m_key, "--output", Path("out.txt")}, options);
         child.Feed(std::string(3 * kChunkSize, 'a'));  // the program waits for more
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!WritesIn(child.pid(), m_dir) && std::chrono::steady_clock::now() < deadline)
+        while (!WritesIn(child.pid(), m_folder.path()) &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(WritesIn(child.pid(), m_dir));
-        EXPECT_EQ(HasTempFile(m_dir), c.named);
+        ASSERT_TRUE(WritesIn(child.pid(), m_folder.path()));
+        EXPECT_EQ(HasTempFile(m_folder.path()), c.named);
         const Result r = child.Kill(c.signal);
         EXPECT_EQ(r.status, 128 + c.signal);
-        EXPECT_FALSE(HasTempFile(m_dir));
+        EXPECT_FALSE(HasTempFile(m_folder.path()));
         EXPECT_EQ(ReadFile(Path("out.txt")), "the old content");
     }
 }

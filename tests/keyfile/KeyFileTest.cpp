@@ -19,6 +19,7 @@
 
 #include "core/CodeTable.h"
 #include "keyfile/KeyFile.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestSupport.h"
 
 namespace kakuren {
@@ -60,17 +61,13 @@ std::string HexOffset(std::size_t offset) {
 class KeyFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kakuren-keyfile-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-        m_dir = pattern;
         test::Mt15Source random(3);
         m_key.GenerateKey(random);
         test::Mt15Source other(9);
         m_loaded.GenerateKey(other);
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
-    std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
+    std::string PathOf(const std::string& name) const { return m_folder.file(name); }
 
     static void WriteBytes(const std::string& path, const Bytes& bytes) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -84,7 +81,7 @@ protected:
     }
     std::set<std::string> FolderContents() const {
         std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_dir))
+        for (const auto& entry : fs::directory_iterator(m_folder.path()))
             names.insert(entry.path().filename());
         return names;
     }
@@ -93,7 +90,7 @@ protected:
         return Bytes(bytes.begin(), bytes.end());
     }
 
-    fs::path m_dir;
+    test::TempFolder m_folder;
     CCodeTable m_key;     // the key the tests write
     CCodeTable m_loaded;  // a different key, in force before a read
 };
@@ -245,21 +242,23 @@ TEST_F(KeyFileTest, OverwritingALongerFileLeavesExactly1208Bytes) {
 // A key kept elsewhere behind a link is updated where it lies; the new file is made beside it,
 // so that it never crosses folders, and nothing is left behind in either.
 TEST_F(KeyFileTest, WritingThroughALinkReplacesTheFileItPointsTo) {
-    fs::create_directory(m_dir / "keys");
+    fs::create_directory(m_folder.path() / "keys");
     const std::string real = PathOf("keys/real.tbl");
     WriteBytes(real, Bytes(1208, 0));
     ::chmod(real.c_str(), 0640);
-    fs::create_symlink(real, m_dir / "link.tbl");
+    fs::create_symlink(real, m_folder.path() / "link.tbl");
 
     ASSERT_TRUE(WriteKeyFile(PathOf("link.tbl"), m_key).ok());
 
-    EXPECT_TRUE(fs::is_symlink(m_dir / "link.tbl"));
+    EXPECT_TRUE(fs::is_symlink(m_folder.path() / "link.tbl"));
     EXPECT_EQ(ReadBytes(real), KeyBytesOf(m_key));
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write)
         << "a key file is private, whatever the mode of the file it replaced";
     EXPECT_EQ(FolderContents(), (std::set<std::string>{"keys", "link.tbl"}));
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "keys"), fs::directory_iterator()), 1);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(m_folder.path() / "keys"), fs::directory_iterator()),
+        1);
 }
 
 TEST_F(KeyFileTest, ANewFileIsReadableByItsOwnerOnly) {

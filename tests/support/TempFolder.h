@@ -19,7 +19,13 @@ public:
         m_path = pattern;
     }
     ~TempFolder() {
+        // A folder a test made read-only must not stop the clean-up.
         std::error_code ignored;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_path, ignored)) {
+            if (entry.is_directory(ignored))
+                std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::add, ignored);
+        }
         std::filesystem::remove_all(m_path, ignored);
     }
     TempFolder(const TempFolder&) = delete;
